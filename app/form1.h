@@ -1,0 +1,66 @@
+// The main window's handlers. Everything the game does starts here: the
+// creation and destruction handlers, the display's initialise and finalise
+// handlers, the mouse and key handlers and the frame. The window
+// (app/main.cpp) and the replay bench both drive this one class, so both run
+// the very same game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "game/game.h"
+#include "game/game_state.h"
+#include "game/shared.h"
+#include "platform/frame_timer.h"
+#include "platform/image_list.h"
+#include "platform/services.h"
+
+namespace potamop {
+
+struct Form1Components {
+  Display& DXDraw1;
+  FrameTimer& DXTimer1;
+  const ImageList& DXImageList1;
+  SoundDevice& DXSound1;
+  Clock& clock;
+  Shell& shell;
+  ErrorReporter& errors;
+  std::string score_file = "hisc.dat";
+};
+
+class TForm1 {
+ public:
+  explicit TForm1(Form1Components components);
+
+  // Each of these runs its handler and shows any error it raises in the
+  // error box; the program then goes on.
+  void Create();                                       // OnCreate
+  void Destroy();                                      // OnDestroy
+  void DisplayInitialized(std::uint64_t now_ms);       // OnInitialize
+  void DisplayFinalized(std::uint64_t now_ms);         // OnFinalize
+  void MouseMove(unsigned shift, int x, int y);        // OnMouseMove
+  void MouseDown(MouseButton button, unsigned shift, int x, int y);  // OnMouseDown
+  void KeyDown(std::uint16_t& key, unsigned shift);    // OnKeyDown
+  // One frame of the timer; returns the sound cue started, 0 if none.
+  std::int32_t Timer(std::int32_t lag_count);          // OnTimer
+
+  GameState& State() { return state_; }
+  Random& Generator() { return random_; }
+  // The display's two colour tables (used only in 8-bit modes).
+  const std::array<std::array<std::uint32_t, 256>, 2>& ColorTables() const { return color_tables_; }
+
+ private:
+  void FormCreate();
+  void FormDestroy();
+  void DXDraw1Initialize(std::uint64_t now_ms);
+  void DXDraw1Finalize(std::uint64_t now_ms);
+  void Report(const std::exception& e);
+
+  Form1Components c_;
+  GameState state_{};
+  Random random_{};
+  std::array<std::array<std::uint32_t, 256>, 2> color_tables_{};
+};
+
+}  // namespace potamop

@@ -1,0 +1,2 @@
+#include "assets/catalogue.h"
+// Filled in with the embedded assets.

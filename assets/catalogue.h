@@ -1,0 +1,31 @@
+// The game's pictures and sounds, embedded in the executable.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/image_list.h"
+
+namespace potamop {
+
+inline constexpr int kPictureCount = 5;
+inline constexpr int kSoundCount = 8;
+
+// A decoded sound: 22050 Hz mono 16-bit samples.
+struct SoundClip {
+  int rate = 22050;
+  std::vector<std::int16_t> samples;
+};
+
+// The picture list with items 0..4 (drops, rag, bucket, title, logo) and
+// their cells and key colours.
+ImageList LoadPictures();
+// Sounds 0..7 decoded from their embedded WAV files.
+std::vector<SoundClip> LoadSounds();
+
+// The embedded files themselves.
+std::span<const std::uint8_t> PictureFile(int index);
+std::span<const std::uint8_t> SoundFile(int index);
+
+}  // namespace potamop

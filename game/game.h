@@ -1,0 +1,70 @@
+// The game's screens, rules, drawing, input and sound cues. Everything works
+// on the one GameState through a FrameContext; nothing here touches SDL.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_state.h"
+#include "game/shared.h"
+#include "platform/image_list.h"
+#include "platform/services.h"
+
+namespace potamop {
+
+// What one frame's steps reach: the state, the generator, the back surface
+// with its canvas, the pictures, the clock and the timer's measured rate.
+struct FrameContext {
+  GameState& s;
+  Random& random;
+  Surface& surface;
+  TextCanvas& canvas;
+  const ImageList& images;
+  Clock& clock;
+  std::int32_t measured_fps = 0;
+};
+
+// Picture items.
+enum : int { kPicDrops = 0, kPicRag = 1, kPicBucket = 2, kPicTitle = 3, kPicLogo = 4 };
+
+// Virtual-key codes the key handler tests.
+enum : std::uint16_t { VK_ESCAPE = 27, VK_UP = 38, VK_F1 = 112, VK_F8 = 119 };
+
+// Modifier flags of a key or mouse event.
+enum ShiftFlags : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+enum class MouseButton { Left, Right, Middle };
+
+// --- the frame (one call per frame of the frame timer) ---
+// Returns the sound cue started at the beginning of the frame, 0 if none.
+std::int32_t RunFrame(FrameContext& ctx, Display& display, SoundDevice& sound, std::int32_t lag_count);
+
+// --- sound cues ---
+// Starts the pending cue when the device is ready and empties the slot;
+// returns the cue started, 0 if none.
+std::int32_t PlayPendingCue(GameState& s, SoundDevice& sound);
+
+// --- intro and title menu ---
+void StartIntro(GameState& s);
+void AnimateLogo(FrameContext& ctx, std::int32_t lag_count);
+void DrawTitleMenu(FrameContext& ctx);
+
+// --- falling drops (slots 1..100) ---
+void SpawnDrop(FrameContext& ctx, int n);
+void DrawDrop(FrameContext& ctx, int n);
+bool AdvanceDrop(GameState& s, int n);
+void AnimateBoardDrops(FrameContext& ctx);
+
+// --- play ---
+void SetUpGame(FrameContext& ctx);
+void PlayStep(FrameContext& ctx);
+void DrawPlayScreen(FrameContext& ctx);
+// The check number shown with the final score, for the ranking web page.
+std::int32_t PassCode(std::int32_t score);
+
+// --- input handlers (between frames; they only change the state) ---
+void HandleMouseMove(GameState& s, int x, int y);
+void HandleMouseDown(GameState& s);
+// Key-down handler; may set `key` to 0 (consumed). Calls the shell for
+// Escape and Alt+F8.
+void HandleKeyDown(GameState& s, std::uint16_t& key, unsigned shift, Shell& shell);
+
+}  // namespace potamop

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs the Debian packages the game needs to build and run ("run"), or
+# also those its tests need ("test"). Installs only what is missing.
+set -eu
+
+run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fontconfig fonts-ipafont-gothic"
+test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox xfonts-base"
+
+case "${1:-run}" in
+  run) want="$run_pkgs" ;;
+  test) want="$run_pkgs $test_pkgs" ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $want; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
