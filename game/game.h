@@ -33,6 +33,22 @@ enum : std::uint16_t { VK_ESCAPE = 27, VK_UP = 38, VK_F1 = 112, VK_F8 = 119 };
 enum ShiftFlags : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 enum class MouseButton { Left, Right, Middle };
 
+// The maker's notice at the foot of the title menu.
+inline constexpr const char* kMakerNotice = "(C) 2026 DROPWORKS  ポタモップ";
+// The score-ranking web page shown on the game-over overlay.
+inline constexpr const char* kRankingPageAddress = "https://potamop.example.org/ranking";
+
+// The check number's chain: ((score mod kPassModulus) * kPassFactor) mod
+// kPassRange + kPassOffset, so every score of 0 or more gets a number from
+// 10007 to 99995. The ranking web page works it out the same way.
+inline constexpr std::int64_t kPassModulus = 99991;
+inline constexpr std::int64_t kPassFactor = 7919;
+inline constexpr std::int64_t kPassRange = 89989;
+inline constexpr std::int64_t kPassOffset = 10007;
+
+// Most drop slots ever in play: the drop table's size.
+inline constexpr std::int32_t kMaxActiveDrops = kDropSlots;
+
 // --- the frame (one call per frame of the frame timer) ---
 // Returns the sound cue started at the beginning of the frame, 0 if none.
 std::int32_t RunFrame(FrameContext& ctx, Display& display, SoundDevice& sound, std::int32_t lag_count);

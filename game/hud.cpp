@@ -1,0 +1,70 @@
+#include <string>
+#include <string_view>
+
+#include "game/game.h"
+
+namespace potamop {
+
+namespace {
+void TextCentred(FrameContext& ctx, int y, std::string_view text) {
+  ctx.canvas.TextOut(ctx.surface, 160 - ctx.canvas.TextWidth(text) / 2, y, text);
+}
+
+// Ends at the surface's right edge.
+void NumberRight(FrameContext& ctx, int y, std::int32_t value) {
+  const std::string text = std::to_string(value);
+  ctx.canvas.TextOut(ctx.surface, Surface::kWidth - ctx.canvas.TextWidth(text), y, text);
+}
+}  // namespace
+
+void DrawPlayScreen(FrameContext& ctx) {
+  const GameState& s = ctx.s;
+  TextCanvas& c = ctx.canvas;
+  // The drops were drawn by the play step; all of this lies on top of them.
+  ctx.images.Draw(ctx.surface, kPicRag, 0, s.RagX, s.RagY);
+  ctx.images.Draw(ctx.surface, kPicBucket, 0, 280, 193);
+
+  c.SetBrushStyle(BrushStyle::Clear);
+  c.SetFontColor(clWhite);
+  if (s.DebugOverlay) {
+    c.SetFontSize(12);
+    c.TextOut(ctx.surface, 0, 0, std::to_string(ctx.measured_fps) + " " + std::to_string(s.ActiveDrops));
+  }
+  c.SetFontSize(18);
+  NumberRight(ctx, 20, s.Score);
+  NumberRight(ctx, 70, s.RagLoad);
+  NumberRight(ctx, 110, s.Limit);
+  c.SetFontColor(clRed);
+  c.TextOut(ctx.surface, 260, 0, "Score");
+  c.SetFontSize(10);
+  c.TextOut(ctx.surface, 260, 60, "雑巾");
+  c.TextOut(ctx.surface, 260, 100, "限界");
+
+  if (s.PlayPhase <= kPlaying) return;
+  // The game-over overlay. Its two flashing colours are drawn anew each
+  // frame, "DRIP OVER" first; the products are 32-bit colour values.
+  c.SetFontSize(20);
+  if (s.NewRank > 0) {
+    c.SetFontColor(clRed);
+    TextCentred(ctx, 4, "歴代" + std::to_string(s.NewRank) + "位ﾊｲｽｺｱ");
+  }
+  c.SetFontColor(static_cast<std::uint32_t>(ctx.random(65535)) * 255u);
+  TextCentred(ctx, 35, "DRIP OVER");
+  c.SetFontColor(clAqua);
+  c.TextOut(ctx.surface, 80, 80, "Score " + std::to_string(s.Score));
+  c.TextOut(ctx.surface, 80, 120, "Pass  " + std::to_string(PassCode(s.Score)));
+  c.SetFontSize(10);
+  c.SetFontColor(static_cast<std::uint32_t>(ctx.random(255)) * 65535u);
+  TextCentred(ctx, 160, "ScoreとPassをﾒﾓしてｲﾝﾀｰﾈｯﾄﾗﾝｷﾝｸﾞにﾁｬﾚﾝｼﾞ");
+  TextCentred(ctx, 180, kRankingPageAddress);
+  if (s.HoverPrimary) {
+    c.SetBrushStyle(BrushStyle::Solid);
+    c.SetBrushColor(clRed);
+  } else {
+    c.SetBrushStyle(BrushStyle::Clear);
+  }
+  c.SetFontSize(16);
+  TextCentred(ctx, 210, "RETURN");
+}
+
+}  // namespace potamop

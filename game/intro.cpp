@@ -1,0 +1,82 @@
+#include <algorithm>
+#include <string_view>
+
+#include "game/game.h"
+
+namespace potamop {
+
+namespace {
+constexpr std::int32_t kLogoStart = 240;      // counter when the logo animation starts
+constexpr std::int32_t kLogoEnd = -200;       // below this the title menu opens
+constexpr int kLogoX = 85, kLogoY = 80;       // where the logo rests, centred across the surface
+constexpr int kLogoCopies = 11;
+
+// Centres a text on x = 160 with the font in force.
+void TextCentred(FrameContext& ctx, int y, std::string_view text) {
+  ctx.canvas.TextOut(ctx.surface, 160 - ctx.canvas.TextWidth(text) / 2, y, text);
+}
+}  // namespace
+
+void StartIntro(GameState& s) {
+  s.JinglePending = true;
+  s.ScreenState = kLogoAnimation;
+  s.LogoCounter = kLogoStart;
+}
+
+void AnimateLogo(FrameContext& ctx, std::int32_t lag_count) {
+  GameState& s = ctx.s;
+  const std::int32_t t = s.LogoCounter;
+  // Eleven copies on a line from the resting point, copy j at distance j * t,
+  // turned t 256ths of a turn from straight down; from t = 0 on they all rest.
+  for (int j = 1; j <= kLogoCopies; ++j) {
+    const double g = static_cast<double>(std::max<std::int64_t>(std::int64_t{j} * t, 0));
+    const auto x = static_cast<int>(kLogoX + Round(Sine256(t) * g));
+    const auto y = static_cast<int>(kLogoY + Round(Cosine256(t) * g));
+    ctx.images.Draw(ctx.surface, kPicLogo, 0, x, y);
+  }
+  // Intended: the remainder of LagCount div 10 is dropped every frame, so
+  // frames under 10 ms leave the counter where it is.
+  s.LogoCounter = SaturatingAdd(t, -Div(lag_count, 10));
+  // Both tests read the new value; a frame passing both ends on the title
+  // cue and the jingle is not given in that intro (intended).
+  if (s.LogoCounter < 0 && s.JinglePending) {
+    s.SoundCue = 6;
+    s.JinglePending = false;
+  }
+  if (s.LogoCounter < kLogoEnd) {
+    s.ScreenState = kTitleMenu;
+    s.LogoCounter = 0;
+    s.SoundCue = 1;
+  }
+}
+
+void DrawTitleMenu(FrameContext& ctx) {
+  const GameState& s = ctx.s;
+  TextCanvas& c = ctx.canvas;
+  ctx.images.Draw(ctx.surface, kPicTitle, 0, 40, 0);
+  ctx.images.Draw(ctx.surface, kPicRag, 0, s.RagX, s.RagY);
+  // The texts lie on top of the rag (intended).
+  c.SetFontSize(18);
+  c.SetFontColor(clWhite);
+  if (s.HoverPrimary) {
+    c.SetBrushStyle(BrushStyle::Solid);
+    c.SetBrushColor(clRed);
+  } else {
+    c.SetBrushStyle(BrushStyle::Clear);
+  }
+  c.TextOut(ctx.surface, 50, 150, "START");
+  if (s.HoverRanking) {
+    c.SetBrushStyle(BrushStyle::Solid);
+    c.SetBrushColor(clRed);
+  } else {
+    c.SetBrushStyle(BrushStyle::Clear);
+  }
+  c.TextOut(ctx.surface, 180, 150, "RANKING");
+  c.SetFontSize(12);
+  c.SetBrushStyle(BrushStyle::Clear);
+  TextCentred(ctx, 190, "[Alt]+[F8]でﾌﾙｽｸﾘｰﾝ切替");
+  c.SetFontColor(clRed);
+  TextCentred(ctx, 220, kMakerNotice);
+}
+
+}  // namespace potamop
