@@ -58,6 +58,12 @@ class PictureItem {
   int cell_w_ = 0, cell_h_ = 0, columns_ = 0, rows_ = 0;
   std::vector<std::uint32_t> pixels_;  // converted to surface pixels
   std::vector<std::uint8_t> opaque_;   // 1 where the pixel is drawn
+  // Per cell and cell row, the columns [begin, end) between the first and the
+  // last drawn pixel; drawing looks only there.
+  struct RowSpan {
+    std::uint16_t begin = 0, end = 0;
+  };
+  std::vector<RowSpan> spans_;
 };
 
 class ImageList {
