@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "game/game_state.h"
 #include "platform/services.h"
@@ -22,12 +23,26 @@ class FileError : public std::runtime_error {
   int code_;
 };
 
+// Code of the error raised by a score that is not a number.
+inline constexpr int kNotANumber = 106;
+
+// The error for an operating-system error number (errno) as the player
+// reads it: 2, 3, 4 or 5 with their Japanese messages for the common causes,
+// otherwise code n with "I/O エラー (n)". The message is chosen from the
+// error number, so EIO (5) shows as "I/O エラー (5)", not as access denied.
+FileError FileErrorFromErrno(int err);
+
 // The stamp "yy/mm/dd hh:mm" of a local date and time.
 std::string FormatStamp(const DateTime& t);
 
 // Reads places 1..10 from `path`; throws FileError on failure, keeping the
 // places read before it.
 void LoadHighScores(HighScoreTable& table, const std::string& path = kHighScoreFile);
+// The same reading over the bytes of a whole hisc.dat held in memory; throws
+// FileError(kNotANumber) on a bad score.
+void ParseHighScores(HighScoreTable& table, std::string_view bytes);
+// The 20 lines of hisc.dat for places 1..10, each ending in CR LF.
+std::string FormatHighScores(const HighScoreTable& table);
 // Writes places 1..10 to `path`, replacing the old file only once the new one
 // is safely on disk; throws FileError on failure.
 void SaveHighScores(const HighScoreTable& table, const std::string& path = kHighScoreFile);
