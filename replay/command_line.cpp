@@ -1,0 +1,98 @@
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "replay/run.h"
+
+namespace potamop::replay {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: potamop-replay SCRIPT [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]";
+
+std::optional<Shot> ParseShot(const std::string& spec) {
+  const std::size_t colon = spec.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) return std::nullopt;
+  Shot shot;
+  const char* first = spec.data();
+  const char* last = spec.data() + colon;
+  const auto [end, ec] = std::from_chars(first, last, shot.frame);
+  if (ec != std::errc{} || end != last || shot.frame < 1 || shot.frame > kMaxFrame) return std::nullopt;
+  shot.path = spec.substr(colon + 1);
+  return shot;
+}
+
+}  // namespace
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  bool have_script = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dump" || a == "--shot") {
+      if (i + 1 == args.size()) {
+        error = a == "--dump" ? "--dump needs a file name" : "--shot needs FRAME:FILE.png";
+        return std::nullopt;
+      }
+      const std::string& value = args[++i];
+      if (a == "--dump") {
+        if (o.dump_path) {
+          error = "--dump given twice";
+          return std::nullopt;
+        }
+        if (value.empty()) {
+          error = "--dump needs a file name";
+          return std::nullopt;
+        }
+        o.dump_path = value;
+      } else {
+        auto shot = ParseShot(value);
+        if (!shot) {
+          error = "bad --shot " + Quote(value) + ", expected FRAME:FILE.png with FRAME from 1 to " +
+                  std::to_string(kMaxFrame);
+          return std::nullopt;
+        }
+        o.shots.push_back(*shot);
+      }
+    } else if (a == "--timedemo") {
+      o.timedemo = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + Quote(a);
+      return std::nullopt;
+    } else if (!have_script) {
+      o.script_path = a;
+      have_script = true;
+    } else {
+      error = "unexpected argument " + Quote(a) + "; " + kUsage;
+      return std::nullopt;
+    }
+  }
+  if (!have_script || o.script_path.empty()) {
+    error = kUsage;
+    return std::nullopt;
+  }
+  return o;
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot read script " + Quote(path) + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buf[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const int err = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (err != 0) {
+    error = "cannot read script " + Quote(path) + ": " + std::strerror(err);
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace potamop::replay

@@ -1,0 +1,42 @@
+// The bench's command line and the run itself: start-up, the scripted frames
+// with their events, the dump and the shots, then the game's shut-down.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "replay/script.h"
+
+namespace potamop::replay {
+
+struct Shot {
+  std::int64_t frame = 0;
+  std::string path;
+};
+
+struct Options {
+  std::string script_path;
+  std::optional<std::string> dump_path;  // "-": standard output
+  std::vector<Shot> shots;
+  bool timedemo = false;
+};
+
+// The arguments after the program name. On failure returns nothing and sets
+// `error` to one line.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// Reads a whole file; on failure returns nothing and sets `error`.
+std::optional<std::string> ReadFile(const std::string& path, std::string& error);
+
+// Runs a parsed script in the current working directory. Returns the exit
+// status: 0 after a normal run, 1 when a dump or shot could not be written,
+// 2 when the dump file cannot be opened (then nothing has run).
+int RunScript(const Script& script, const Options& options);
+
+// The whole program: exit status 2 with one line on stderr for an unusable
+// command line or script.
+int ReplayMain(const std::vector<std::string>& args);
+
+}  // namespace potamop::replay

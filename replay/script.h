@@ -1,0 +1,50 @@
+// Replay scripts: a header (seed, clock, lag, sound) and timed input events,
+// each applied between two frames as the window would deliver it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/services.h"
+
+namespace potamop::replay {
+
+inline constexpr std::int64_t kMaxFrame = 2147483647;
+inline constexpr std::int32_t kMaxLag = 3600000;  // milliseconds, one hour
+
+enum class EventKind { Move, Down, Key, Lag, NoDraw, End };
+
+struct Event {
+  std::int64_t frame = 1;  // applied after frame-1 has run, before frame runs
+  EventKind kind = EventKind::End;
+  int line = 0;                            // script line, for messages
+  int x = 0, y = 0;                        // Move: pointer position
+  MouseButton button = MouseButton::Left;  // Down
+  std::uint16_t key = 0;                   // Key: virtual-key code
+  unsigned shift = 0;                      // Key: ssAlt | ssShift | ssCtrl
+  std::int32_t lag = 0;                    // Lag: milliseconds
+};
+
+struct Script {
+  std::uint32_t seed = 0;                // replaces the milliseconds since midnight
+  DateTime clock{2000, 1, 1, 12, 0, 0};  // local time when frame 1 runs
+  std::int32_t lag = 16;                 // LagCount until a timed lag
+  bool sound = true;                     // sound device ready
+  std::vector<Event> events;             // in file order, frames non-decreasing
+  // The last frame that runs when nothing stops the run earlier.
+  std::int64_t LastFrame() const { return events.empty() ? 0 : events.back().frame; }
+};
+
+// Parses a whole script. On failure returns nothing and sets `error` to one
+// line such as `script line 7: unknown event "jump"`.
+std::optional<Script> ParseScript(std::string_view text, std::string& error);
+
+// A token for a message: in double quotes, bytes outside printable ASCII as
+// \xNN, cut short when long, so a message always stays one line.
+std::string Quote(std::string_view token);
+
+}  // namespace potamop::replay
