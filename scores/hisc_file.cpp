@@ -109,6 +109,7 @@ class ByteStream {
   }
 
   void CutAtEndOfFile() {
+    if (cur_ == end_) return;
     if (const void* z = std::memchr(cur_, kEndOfFile, static_cast<std::size_t>(end_ - cur_))) {
       end_ = static_cast<const char*>(z);
       at_end_ = true;
