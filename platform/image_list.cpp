@@ -27,7 +27,9 @@ std::int32_t ReadI32(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::int32_t>(ReadU32(b, at));
 }
 
-[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string("Bitmap image is not valid: ") + what); }
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string("Bitmap image is not valid: ") + what);
+}
 
 // Converted pixels carry this bit above their colour where they are drawn,
 // so that drawing needs no second array and no branches.
@@ -63,7 +65,8 @@ IndexedPicture DecodeBmp8(std::span<const std::uint8_t> bytes) {
 
   const std::size_t palette_at = info + header_size;
   const std::size_t palette_count = colors_used == 0 ? 256 : colors_used;
-  if (header_size > bytes.size() || palette_at + palette_count * 4 > bytes.size()) Fail("colour table is truncated");
+  if (header_size > bytes.size() || palette_at + palette_count * 4 > bytes.size())
+    Fail("colour table is truncated");
 
   const std::size_t stride = static_cast<std::size_t>((width + 3) / 4 * 4);
   std::size_t pixels_at = palette_at + palette_count * 4;
@@ -95,7 +98,8 @@ PictureItem::PictureItem(IndexedPicture picture, const PictureSettings& settings
     : picture_(std::move(picture)), settings_(settings) {
   const int w = picture_.width;
   const int h = picture_.height;
-  if (w <= 0 || h <= 0 || picture_.indices.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+  if (w <= 0 || h <= 0 ||
+      picture_.indices.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
     return;  // nothing to draw
   }
   cell_w_ = settings_.pattern_width == 0 ? w : settings_.pattern_width;
@@ -136,7 +140,7 @@ PictureItem::PictureItem(IndexedPicture picture, const PictureSettings& settings
       while (begin < end && !drawn[begin]) ++begin;
       while (end > begin && !drawn[end - 1]) --end;
       spans_[static_cast<std::size_t>(cell) * cell_h_ + r] = {static_cast<std::uint16_t>(begin),
-                                                               static_cast<std::uint16_t>(end)};
+                                                              static_cast<std::uint16_t>(end)};
     }
   }
 }
@@ -178,12 +182,12 @@ std::array<std::uint32_t, 256> ImageList::BuildColorTable() const {
   // The 16 standard system colours sit at both ends; the pictures' colours
   // fill the middle in the order their palettes list them, each once.
   static constexpr std::array<std::uint32_t, 8> kLow = {
-      PixelFromRgb(0, 0, 0),     PixelFromRgb(128, 0, 0),   PixelFromRgb(0, 128, 0),
-      PixelFromRgb(128, 128, 0), PixelFromRgb(0, 0, 128),   PixelFromRgb(128, 0, 128),
+      PixelFromRgb(0, 0, 0),     PixelFromRgb(128, 0, 0),    PixelFromRgb(0, 128, 0),
+      PixelFromRgb(128, 128, 0), PixelFromRgb(0, 0, 128),    PixelFromRgb(128, 0, 128),
       PixelFromRgb(0, 128, 128), PixelFromRgb(192, 192, 192)};
   static constexpr std::array<std::uint32_t, 8> kHigh = {
-      PixelFromRgb(128, 128, 128), PixelFromRgb(255, 0, 0),   PixelFromRgb(0, 255, 0),
-      PixelFromRgb(255, 255, 0),   PixelFromRgb(0, 0, 255),   PixelFromRgb(255, 0, 255),
+      PixelFromRgb(128, 128, 128), PixelFromRgb(255, 0, 0),    PixelFromRgb(0, 255, 0),
+      PixelFromRgb(255, 255, 0),   PixelFromRgb(0, 0, 255),    PixelFromRgb(255, 0, 255),
       PixelFromRgb(0, 255, 255),   PixelFromRgb(255, 255, 255)};
   constexpr std::size_t kFirstFree = 8;
   constexpr std::size_t kEndFree = 248;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -70,7 +70,8 @@ IndexedPicture MakePicture(int w, int h, auto f) {
   p.height = h;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) p.indices.push_back(static_cast<std::uint8_t>(f(x, y)));
-  for (int i = 0; i < 256; ++i) p.palette[static_cast<std::size_t>(i)] = 0x00010101u * static_cast<std::uint32_t>(i);
+  for (int i = 0; i < 256; ++i)
+    p.palette[static_cast<std::size_t>(i)] = 0x00010101u * static_cast<std::uint32_t>(i);
   return p;
 }
 
@@ -123,7 +124,8 @@ TEST(DecodeBmp8, ReadsEveryLayout) {
 }
 
 TEST(DecodeBmp8, RejectsOtherFormatsAndDamage) {
-  const std::vector<std::uint8_t> good = MakeBmp(5, {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, {0, 0xFF}, true, false);
+  const std::vector<std::uint8_t> good =
+      MakeBmp(5, {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, {0, 0xFF}, true, false);
   struct Case {
     const char* name;
     std::size_t at;  // byte to patch (file header included)
@@ -160,7 +162,8 @@ TEST(DecodeBmp8, RejectsOtherFormatsAndDamage) {
 }
 
 TEST(DecodeBmp8, SurvivesRandomDamage) {
-  const std::vector<std::uint8_t> good = MakeBmp(7, {{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}}, {0, 0xFF}, true, true);
+  const std::vector<std::uint8_t> good =
+      MakeBmp(7, {{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}}, {0, 0xFF}, true, true);
   std::mt19937 rng(7);
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::uint8_t> bytes = good;
@@ -191,7 +194,8 @@ TEST(PictureItem, DrawsTheNumberedCellOrNothing) {
     int drawn_pixels;
     std::uint32_t colour;
   };
-  for (const Case& c : {Case{-1, 0, 0}, Case{0, 6, 0x0A0A0A}, Case{6, 6, 0x101010}, Case{7, 0, 0}, Case{INT_MIN, 0, 0}}) {
+  for (const Case& c :
+       {Case{-1, 0, 0}, Case{0, 6, 0x0A0A0A}, Case{6, 6, 0x101010}, Case{7, 0, 0}, Case{INT_MIN, 0, 0}}) {
     SCOPED_TRACE(c.cell);
     Surface s = MarkedSurface();
     sheet.Draw(s, c.cell, 5, 4);
@@ -217,7 +221,8 @@ TEST(PictureItem, CutsGridsWithSkipsRowByRow) {
     Surface s = MarkedSurface(), want = MarkedSurface();
     grid.Draw(s, cell, 1, 1);
     ReferenceDraw(want, grid, cell, 1, 1);
-    EXPECT_EQ(std::memcmp(s.Pixels(), want.Pixels(), sizeof(std::uint32_t) * 320 * 240), 0) << "cell " << cell;
+    EXPECT_EQ(std::memcmp(s.Pixels(), want.Pixels(), sizeof(std::uint32_t) * 320 * 240), 0)
+        << "cell " << cell;
   }
   // Cell 4 = row 1, column 1, starting at picture pixel (3, 3).
   Surface s = MarkedSurface();
@@ -281,9 +286,9 @@ TEST(PictureItem, ClipsAtEveryEdgeLikeThePixelByPixelDrawing) {
                                      }),
                          st);
   const PictureItem sheet = SevenCells();
-  const int positions[][2] = {{0, 0},       {-1, -1},        {-150, 3},     {-299, 233},      {200, 236},
-                              {319, 239},   {320, 0},        {0, 240},      {-300, 0},        {0, -7},
-                              {INT_MAX, 5}, {5, INT_MAX},    {INT_MIN, 5},  {5, INT_MIN},     {INT_MAX, INT_MIN},
+  const int positions[][2] = {{0, 0},       {-1, -1},     {-150, 3},    {-299, 233},  {200, 236},
+                              {319, 239},   {320, 0},     {0, 240},     {-300, 0},    {0, -7},
+                              {INT_MAX, 5}, {5, INT_MAX}, {INT_MIN, 5}, {5, INT_MIN}, {INT_MAX, INT_MIN},
                               {-13, -2},    {318, -2}};
   for (const PictureItem* item : {&wide, &sheet}) {
     for (const auto& pos : positions) {
@@ -313,7 +318,8 @@ TEST(ImageList, ColourTableHoldsSystemColoursAndTheCube) {
   // The pictures share one palette: a 6 x 6 x 6 cube, red fastest, then black.
   IndexedPicture pic = MakePicture(1, 1, [](int, int) { return 0; });
   for (int i = 0; i < 256; ++i) {
-    const std::uint8_t r = static_cast<std::uint8_t>(i % 6 * 51), g = static_cast<std::uint8_t>(i / 6 % 6 * 51),
+    const std::uint8_t r = static_cast<std::uint8_t>(i % 6 * 51),
+                       g = static_cast<std::uint8_t>(i / 6 % 6 * 51),
                        b = static_cast<std::uint8_t>(i / 36 * 51);
     pic.palette[static_cast<std::size_t>(i)] = i < 216 ? PixelFromRgb(r, g, b) : 0;
   }
@@ -328,7 +334,8 @@ TEST(ImageList, ColourTableHoldsSystemColoursAndTheCube) {
       {12, 0x003300},  {215, 0xCCFFFF}, {216, 0},        {247, 0},        {248, 0x808080}, {249, 0xFF0000},
       {250, 0x00FF00}, {251, 0xFFFF00}, {252, 0x0000FF}, {253, 0xFF00FF}, {254, 0x00FFFF}, {255, 0xFFFFFF},
   };
-  for (const auto& [index, pixel] : expected) EXPECT_EQ(t[static_cast<std::size_t>(index)], pixel) << "entry " << index;
+  for (const auto& [index, pixel] : expected)
+    EXPECT_EQ(t[static_cast<std::size_t>(index)], pixel) << "entry " << index;
   for (int i = 0; i < 216; ++i) {
     const auto hits = std::count(t.begin(), t.end(), pic.palette[static_cast<std::size_t>(i)]);
     EXPECT_EQ(hits, pic.palette[static_cast<std::size_t>(i)] == 0 ? 33 : 1) << "cube entry " << i;

@@ -21,7 +21,8 @@ PictureItem DropSheet() {
     const int height = (c + 1) * 50 / 7;
     for (int y = 0; y < height; ++y) {
       const int half = 1 + y * 8 / height;
-      for (int x = 8 - half; x <= 8 + half; ++x) p.indices[static_cast<std::size_t>(y * 119 + c * 17 + x)] = 2;
+      for (int x = 8 - half; x <= 8 + half; ++x)
+        p.indices[static_cast<std::size_t>(y * 119 + c * 17 + x)] = 2;
     }
   }
   PictureSettings st;
