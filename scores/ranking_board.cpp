@@ -1,0 +1,70 @@
+// The ranking board (screen state 2): the ten places over falling drops,
+// today's entries in red, the last game's entry in aqua, and RETURN.
+#include <string>
+#include <string_view>
+
+#include "game/game.h"
+#include "platform/sjis.h"
+#include "scores/high_scores.h"
+
+namespace potamop {
+
+namespace {
+
+constexpr std::string_view kHeading = "歴代ランキングベスト１０";
+
+void TextCentred(FrameContext& ctx, int centre, int y, std::string_view text) {
+  ctx.canvas.TextOut(ctx.surface, centre - ctx.canvas.TextWidth(text) / 2, y, text);
+}
+
+void TextRightAligned(FrameContext& ctx, int right, int y, std::string_view text) {
+  ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
+}
+
+}  // namespace
+
+void DrawRankingBoard(FrameContext& ctx) {
+  GameState& s = ctx.s;
+  TextCanvas& canvas = ctx.canvas;
+  const HighScoreTable& table = s.HighScores;
+
+  AnimateBoardDrops(ctx);
+  ctx.images.Draw(ctx.surface, kPicRag, 0, s.RagX, s.RagY);
+
+  canvas.SetBrushStyle(BrushStyle::Clear);
+  canvas.SetFontSize(16);
+  // The blue copy first, one pixel right and down, shows as the shadow.
+  canvas.SetFontColor(clBlue);
+  TextCentred(ctx, 161, 6, kHeading);
+  canvas.SetFontColor(static_cast<TColor>(ctx.random(16777215)));
+  TextCentred(ctx, 160, 5, kHeading);
+
+  for (int n = 1; n <= kPlaces; ++n) {
+    canvas.SetFontSize(14);
+    canvas.SetFontColor(clWhite);
+    // Today's date is read anew for every row, so a change of date shows at once.
+    const std::string today = FormatStamp(ctx.clock.LocalNow()).substr(0, 8);
+    const std::string& stamp = table.Stamps[n];
+    if (stamp.size() >= 8 && stamp.compare(0, 8, today) == 0) canvas.SetFontColor(clRed);
+    if (n == s.NewRank) canvas.SetFontColor(clAqua);
+    const int y = 15 * n + 20;
+    TextRightAligned(ctx, 100, y, std::to_string(n) + ".");
+    // Not clipped: a wide score reaches left over the place number.
+    TextRightAligned(ctx, 170, y, std::to_string(table.Scores[n]));
+    canvas.SetFontSize(10);
+    // Stamps are Shift-JIS bytes from the file; bad bytes show as U+FFFD.
+    canvas.TextOut(ctx.surface, 180, 15 * n + 24, ShiftJisToUtf8(stamp));
+  }
+
+  if (s.HoverPrimary) {
+    canvas.SetBrushStyle(BrushStyle::Solid);
+    canvas.SetBrushColor(clRed);
+  } else {
+    canvas.SetBrushStyle(BrushStyle::Clear);
+  }
+  canvas.SetFontColor(static_cast<TColor>(ctx.random(65535)));
+  canvas.SetFontSize(16);
+  TextCentred(ctx, 160, 210, "RETURN");
+}
+
+}  // namespace potamop
