@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,12 @@ class TextCanvas {
   TColor font_color_ = clBlack;
   BrushStyle brush_style_ = BrushStyle::Solid;
   TColor brush_color_ = clWhite;
+};
+
+// No usable typeface: the message names what to install.
+class FontError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The canvas over the game's typeface (a proportional Japanese gothic found

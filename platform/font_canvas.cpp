@@ -1,0 +1,295 @@
+// The text canvas over SDL_ttf. Glyphs are rendered once per pixel size in
+// 1-bit (crisp, like the game's bitmap-era look), kept as horizontal runs of
+// set pixels with their advance, and drawn straight into the surface.
+#include "platform/font_canvas.h"
+
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <strings.h>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/text_canvas.h"
+
+namespace potamop {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+// Proportional Japanese gothics, the first one found wins.
+constexpr std::array<const char*, 6> kFamilies = {"IPAPGothic",   "IPAexGothic",      "VL PGothic",
+                                                  "TakaoPGothic", "Noto Sans CJK JP", "Source Han Sans JP"};
+constexpr int kMinPixels = 1;
+constexpr int kMaxPixels = 256;
+// Beyond this many glyphs of one size the cache starts afresh.
+constexpr std::size_t kMaxGlyphsPerSize = 4096;
+
+bool FamilyMatches(FcPattern* font, const char* wanted) {
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    if (strcasecmp(reinterpret_cast<const char*>(family), wanted) == 0) return true;
+  }
+  return false;
+}
+
+bool IsProportionalJapanese(FcPattern* font) {
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing != FC_PROPORTIONAL &&
+      spacing != FC_DUAL) {
+    return false;
+  }
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+}
+
+struct SdlTtf {
+  SdlTtf() {
+    if (TTF_Init() != 0) throw FontError(std::string("The font library did not start: ") + TTF_GetError());
+  }
+  ~SdlTtf() { TTF_Quit(); }
+  SdlTtf(const SdlTtf&) = delete;
+  SdlTtf& operator=(const SdlTtf&) = delete;
+};
+
+struct FontCloser {
+  void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+using FontPtr = std::unique_ptr<TTF_Font, FontCloser>;
+
+FontPtr OpenFace(const FontFace& face, int pixels) {
+  FontPtr font(TTF_OpenFontIndex(face.file.c_str(), pixels, face.index));
+  if (!font) throw FontError("Cannot open the font " + face.file + ": " + TTF_GetError());
+  // One hinting for every size, made for 1-bit glyphs; widths depend on it.
+  TTF_SetFontHinting(font.get(), TTF_HINTING_MONO);
+  // No kerning: a text is as wide as its advances add up to.
+  TTF_SetFontKerning(font.get(), 0);
+  return font;
+}
+
+// A glyph as runs of set pixels. Offsets are from the pen position and the
+// top of the text cell; runs may lie above or below the cell.
+struct Glyph {
+  struct Run {
+    std::int16_t dy, dx, length;
+  };
+  int advance = 0;
+  std::vector<Run> runs;
+};
+
+class Face {
+ public:
+  Face(const FontFace& face, int pixels) : font_(OpenFace(face, pixels)) {
+    height_ = TTF_FontHeight(font_.get());
+    ascent_ = TTF_FontAscent(font_.get());
+  }
+
+  int Height() const { return height_; }
+
+  const Glyph& Get(char32_t cp) {
+    if (cp < ascii_.size()) {
+      if (!ascii_[cp]) ascii_[cp] = std::make_unique<Glyph>(Render(cp));
+      return *ascii_[cp];
+    }
+    auto it = others_.find(cp);
+    if (it != others_.end()) return it->second;
+    if (others_.size() >= kMaxGlyphsPerSize) others_.clear();
+    return others_.emplace(cp, Render(cp)).first->second;
+  }
+
+ private:
+  Glyph Render(char32_t cp) {
+    TTF_Font* font = font_.get();
+    // The face's missing-glyph box stands for characters it lacks; asking
+    // for them directly would let the shaper build them from parts.
+    if (!TTF_GlyphIsProvided32(font, cp)) cp = kReplacement;
+    Glyph glyph;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return glyph;
+    glyph.advance = std::max(0, advance);
+    SDL_Surface* bitmap = TTF_RenderGlyph32_Solid(font, cp, SDL_Color{255, 255, 255, 255});
+    if (!bitmap) return glyph;  // blank glyphs (spaces) may have no bitmap
+    // The bitmap's left edge lies left of the pen by the ink's overhang, and
+    // its top above the cell by what rises above the ascent.
+    const int origin_x = -std::max(0, -minx);
+    const int origin_y = -std::max(0, maxy - ascent_);
+    if (SDL_LockSurface(bitmap) == 0) {
+      const auto* pixels = static_cast<const std::uint8_t*>(bitmap->pixels);
+      for (int y = 0; y < bitmap->h; ++y) {
+        const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * bitmap->pitch;
+        int x = 0;
+        while (x < bitmap->w) {
+          // Index 0 is the background of a 1-bit render, whatever its colour.
+          if (row[x] == 0) {
+            ++x;
+            continue;
+          }
+          const int start = x;
+          while (x < bitmap->w && row[x] != 0) ++x;
+          glyph.runs.push_back({static_cast<std::int16_t>(origin_y + y),
+                                static_cast<std::int16_t>(origin_x + start),
+                                static_cast<std::int16_t>(x - start)});
+        }
+      }
+      SDL_UnlockSurface(bitmap);
+    }
+    SDL_FreeSurface(bitmap);
+    return glyph;
+  }
+
+  FontPtr font_;
+  int height_ = 0;
+  int ascent_ = 0;
+  std::array<std::unique_ptr<Glyph>, 128> ascii_;
+  std::unordered_map<char32_t, Glyph> others_;
+};
+
+class FontCanvas : public TextCanvas {
+ public:
+  FontCanvas() : face_(FindFontFace()) {}
+
+  int TextWidth(std::string_view utf8) override {
+    Face& face = CurrentFace();
+    long width = 0;
+    for (std::size_t at = 0; at < utf8.size();) width += face.Get(NextCodePoint(utf8, at)).advance;
+    return static_cast<int>(std::min<long>(width, std::numeric_limits<int>::max()));
+  }
+
+  int TextHeight() override { return CurrentFace().Height(); }
+
+  void TextOut(Surface& surface, int x, int y, std::string_view utf8) override {
+    Face& face = CurrentFace();
+    if (Brush() == BrushStyle::Solid) {
+      surface.FillRect(x, y, TextWidth(utf8), face.Height(), PixelFromColor(BrushColor()));
+    }
+    const std::uint32_t ink = PixelFromColor(FontColor());
+    long pen = x;
+    for (std::size_t at = 0; at < utf8.size();) {
+      const Glyph& glyph = face.Get(NextCodePoint(utf8, at));
+      for (const Glyph::Run& run : glyph.runs) {
+        const long row = static_cast<long>(y) + run.dy;
+        if (row < 0 || row >= Surface::kHeight) continue;
+        const long x0 = std::max(0L, pen + run.dx);
+        const long x1 = std::min(static_cast<long>(Surface::kWidth), pen + run.dx + run.length);
+        if (x0 < x1)
+          std::fill(surface.Row(static_cast<int>(row)) + x0, surface.Row(static_cast<int>(row)) + x1, ink);
+      }
+      pen += glyph.advance;
+      if (pen >= Surface::kWidth + kMaxPixels) break;  // the rest lies beyond the right edge
+    }
+  }
+
+ private:
+  Face& CurrentFace() {
+    const int pixels = std::clamp(FontPixels(FontSize()), kMinPixels, kMaxPixels);
+    if (pixels != current_pixels_) {
+      auto& slot = faces_[pixels];
+      if (!slot) slot = std::make_unique<Face>(face_, pixels);
+      current_ = slot.get();
+      current_pixels_ = pixels;
+    }
+    return *current_;
+  }
+
+  SdlTtf ttf_;
+  FontFace face_;
+  std::map<int, std::unique_ptr<Face>> faces_;
+  Face* current_ = nullptr;
+  int current_pixels_ = 0;
+};
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(at);
+  if (b0 < 0x80) {
+    ++at;
+    return b0;
+  }
+  int length = 0;
+  char32_t cp = 0, min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, cp = b0 & 0x07, min = 0x10000;
+  }
+  if (length == 0 || at + length > s.size()) {
+    ++at;
+    return kReplacement;
+  }
+  for (int k = 1; k < length; ++k) {
+    const unsigned char b = byte(at + k);
+    if ((b & 0xC0) != 0x80) {
+      ++at;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++at;
+    return kReplacement;
+  }
+  at += static_cast<std::size_t>(length);
+  return cp;
+}
+
+FontFace FindFontFace() {
+  if (!FcInit()) throw FontError("Cannot read the font configuration (fontconfig)");
+  for (const char* family : kFamilies) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) continue;
+    FcChar8* file = nullptr;
+    int index = 0;
+    // fontconfig always offers some face: take it only if it is the family asked for.
+    if (FamilyMatches(match, family) && IsProportionalJapanese(match) &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      FontFace face{reinterpret_cast<const char*>(file), index, family};
+      FcPatternDestroy(match);
+      return face;
+    }
+    FcPatternDestroy(match);
+  }
+  throw FontError(
+      "No proportional Japanese gothic font was found; install the package fonts-ipafont-gothic "
+      "(IPAPGothic)");
+}
+
+std::vector<char32_t> MissingGlyphs(std::string_view utf8) {
+  SdlTtf ttf;
+  const FontPtr font = OpenFace(FindFontFace(), 16);
+  std::vector<char32_t> missing;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, at);
+    if (!TTF_GlyphIsProvided32(font.get(), cp) &&
+        std::find(missing.begin(), missing.end(), cp) == missing.end()) {
+      missing.push_back(cp);
+    }
+  }
+  return missing;
+}
+
+std::unique_ptr<TextCanvas> MakeFontCanvas() { return std::make_unique<FontCanvas>(); }
+
+}  // namespace potamop
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig 2.14 loses a few bytes while it parses its configuration; that
+// is the library's, not ours, so leak checks of sanitized builds skip it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,0 +1,29 @@
+// The typeface behind MakeFontCanvas, for the canvas itself and for checks
+// of which characters it can show.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace potamop {
+
+struct FontFace {
+  std::string file;
+  int index = 0;       // face within a collection file
+  std::string family;  // as fontconfig reports it
+};
+
+// The game's typeface: IPAPGothic, or another proportional Japanese gothic
+// that fontconfig knows. Throws FontError when there is none.
+FontFace FindFontFace();
+
+// The code points of `utf8` that the face has no glyph for (they would show
+// as boxes), in order of appearance, each once.
+std::vector<char32_t> MissingGlyphs(std::string_view utf8);
+
+// Decodes UTF-8; each byte that does not begin a well-formed sequence gives
+// U+FFFD and decoding goes on with the next byte. `at` advances.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& at);
+
+}  // namespace potamop
