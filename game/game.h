@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "game/game_state.h"
 #include "game/shared.h"
@@ -22,6 +23,16 @@ struct FrameContext {
   Clock& clock;
   std::int32_t measured_fps = 0;
 };
+
+// Texts placed by their centre on x = 160 (x = 160 - (width div 2)) or by
+// their right end on the surface's right edge (x = 320 - width), measured in
+// the font in force.
+inline void TextCentred(FrameContext& ctx, int y, std::string_view text) {
+  ctx.canvas.TextOut(ctx.surface, 160 - ctx.canvas.TextWidth(text) / 2, y, text);
+}
+inline void TextRightAligned(FrameContext& ctx, int y, std::string_view text) {
+  ctx.canvas.TextOut(ctx.surface, Surface::kWidth - ctx.canvas.TextWidth(text), y, text);
+}
 
 // Picture items.
 enum : int { kPicDrops = 0, kPicRag = 1, kPicBucket = 2, kPicTitle = 3, kPicLogo = 4 };
@@ -59,6 +70,13 @@ std::int32_t RunFrame(FrameContext& ctx, Display& display, SoundDevice& sound, s
 std::int32_t PlayPendingCue(GameState& s, SoundDevice& sound);
 
 // --- intro and title menu ---
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+// Where copy j (1..11) of the intro's logo lies while the counter stands at t.
+ScreenPoint LogoCopyPosition(std::int32_t t, int j);
 void StartIntro(GameState& s);
 void AnimateLogo(FrameContext& ctx, std::int32_t lag_count);
 void DrawTitleMenu(FrameContext& ctx);

@@ -1,19 +1,12 @@
 #include <string>
-#include <string_view>
 
 #include "game/game.h"
 
 namespace potamop {
 
 namespace {
-void TextCentred(FrameContext& ctx, int y, std::string_view text) {
-  ctx.canvas.TextOut(ctx.surface, 160 - ctx.canvas.TextWidth(text) / 2, y, text);
-}
-
-// Ends at the surface's right edge.
 void NumberRight(FrameContext& ctx, int y, std::int32_t value) {
-  const std::string text = std::to_string(value);
-  ctx.canvas.TextOut(ctx.surface, Surface::kWidth - ctx.canvas.TextWidth(text), y, text);
+  TextRightAligned(ctx, y, std::to_string(value));
 }
 }  // namespace
 

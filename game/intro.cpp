@@ -1,21 +1,23 @@
 #include <algorithm>
-#include <string_view>
 
 #include "game/game.h"
 
 namespace potamop {
 
 namespace {
-constexpr std::int32_t kLogoStart = 240;      // counter when the logo animation starts
-constexpr std::int32_t kLogoEnd = -200;       // below this the title menu opens
-constexpr int kLogoX = 85, kLogoY = 80;       // where the logo rests, centred across the surface
+constexpr std::int32_t kLogoStart = 240;  // counter when the logo animation starts
+constexpr std::int32_t kLogoEnd = -200;   // below this the title menu opens
+constexpr int kLogoX = 85, kLogoY = 80;   // where the logo rests, centred across the surface
 constexpr int kLogoCopies = 11;
-
-// Centres a text on x = 160 with the font in force.
-void TextCentred(FrameContext& ctx, int y, std::string_view text) {
-  ctx.canvas.TextOut(ctx.surface, 160 - ctx.canvas.TextWidth(text) / 2, y, text);
-}
 }  // namespace
+
+ScreenPoint LogoCopyPosition(std::int32_t t, int j) {
+  // Copy j stands at distance j * t from the resting point, t 256ths of a
+  // turn from straight down towards the right; from t = 0 on all rest there.
+  const double g = static_cast<double>(std::max<std::int64_t>(std::int64_t{j} * t, 0));
+  return {static_cast<int>(kLogoX + Round(Sine256(t) * g)),
+          static_cast<int>(kLogoY + Round(Cosine256(t) * g))};
+}
 
 void StartIntro(GameState& s) {
   s.JinglePending = true;
@@ -26,13 +28,9 @@ void StartIntro(GameState& s) {
 void AnimateLogo(FrameContext& ctx, std::int32_t lag_count) {
   GameState& s = ctx.s;
   const std::int32_t t = s.LogoCounter;
-  // Eleven copies on a line from the resting point, copy j at distance j * t,
-  // turned t 256ths of a turn from straight down; from t = 0 on they all rest.
   for (int j = 1; j <= kLogoCopies; ++j) {
-    const double g = static_cast<double>(std::max<std::int64_t>(std::int64_t{j} * t, 0));
-    const auto x = static_cast<int>(kLogoX + Round(Sine256(t) * g));
-    const auto y = static_cast<int>(kLogoY + Round(Cosine256(t) * g));
-    ctx.images.Draw(ctx.surface, kPicLogo, 0, x, y);
+    const ScreenPoint at = LogoCopyPosition(t, j);
+    ctx.images.Draw(ctx.surface, kPicLogo, 0, at.x, at.y);
   }
   // Intended: the remainder of LagCount div 10 is dropped every frame, so
   // frames under 10 ms leave the counter where it is.

@@ -9,11 +9,11 @@ namespace potamop {
 namespace {
 constexpr std::int32_t kStartDrops = 5;
 constexpr std::int32_t kStartLimit = 100;
-constexpr std::int32_t kRagCapacity = 1000;  // units
-constexpr std::int32_t kWringUnits = 20;     // units wrung out per frame
+constexpr std::int32_t kRagCapacity = 1000;    // units
+constexpr std::int32_t kWringUnits = 20;       // units wrung out per frame
 constexpr std::int32_t kExtraDropAfter = 500;  // units soaked beyond this bring a drop
-constexpr std::int32_t kWindow = 10000;      // score window: points
-constexpr std::int32_t kWindowWidth = 100;   // the window's first points
+constexpr std::int32_t kWindow = 10000;        // score window: points
+constexpr std::int32_t kWindowWidth = 100;     // the window's first points
 
 // The rag's corner over the bucket: pointer at x >= 241, y >= 191.
 constexpr std::int32_t kWringX = 211, kWringY = 171;
@@ -104,7 +104,8 @@ void PlayStep(FrameContext& ctx) {
   // come into play keep what they hold (intended). A frame that jumps over a
   // whole window skips its setting (intended). Held at 100 slots.
   if (Mod(s.Score, kWindow) < kWindowWidth) {
-    s.ActiveDrops = static_cast<std::int32_t>(std::min<std::int64_t>(Div(s.Score, kWindow) + kStartDrops, kMaxActiveDrops));
+    s.ActiveDrops = static_cast<std::int32_t>(
+        std::min<std::int64_t>(Div(s.Score, kWindow) + kStartDrops, kMaxActiveDrops));
   }
 
   // 5, 6. The limit has run out: game over in this same frame.
