@@ -8,8 +8,8 @@ namespace potamop {
 
 std::string FormatStamp(const DateTime& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", (t.year % 100 + 100) % 100, t.month,
-                t.day, t.hour, t.minute);
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", (t.year % 100 + 100) % 100, t.month, t.day,
+                t.hour, t.minute);
   return text;
 }
 

@@ -244,10 +244,10 @@ class TempFile {
     static std::uint64_t counter = 0;
     static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
-                        static_cast<std::uint64_t>(
-                            std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                        (++counter * 0xBF58476D1CE4E5B9u);
+      std::uint64_t x =
+          static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (++counter * 0xBF58476D1CE4E5B9u);
       name_ = path + ".";
       for (int i = 0; i < 6; ++i) {
         name_ += kDigits[x % 36];

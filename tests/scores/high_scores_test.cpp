@@ -78,16 +78,24 @@ TEST(InsertScore, WalksUpFromPlaceTen) {
     std::vector<std::int32_t> after;
     std::int32_t rank;
   } cases[] = {
-      {"EqualStaysAbove", defaults, 9000,
-       {10000, 9000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000}, 3},
+      {"EqualStaysAbove",
+       defaults,
+       9000,
+       {10000, 9000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000},
+       3},
       {"NotAboveTenth", defaults, 1000, defaults, 0},
-      {"JustAboveTenth", defaults, 1001,
-       {10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1001, 1000}, 10},
-      {"AboveAll", defaults, 20000,
-       {20000, 10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000}, 1},
+      {"JustAboveTenth",
+       defaults,
+       1001,
+       {10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1001, 1000},
+       10},
+      {"AboveAll", defaults, 20000, {20000, 10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000}, 1},
       // Intended: the 50 below a lower 5 is overwritten and lost.
-      {"OutOfOrderLosesAnEntry", out_of_order, 20,
-       {10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 20, 5, 0}, 9},
+      {"OutOfOrderLosesAnEntry",
+       out_of_order,
+       20,
+       {10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 20, 5, 0},
+       9},
   };
   for (const auto& c : cases) {
     GameState s;

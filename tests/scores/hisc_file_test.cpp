@@ -133,25 +133,36 @@ std::vector<ReadCase> ReadCases() {
       {{500, "  stamp kept  "}});
   add("CrAloneEndsLines", "100\rst\r200\rs2\r", 0, {{100, "st"}, {200, "s2"}});
   add("LoneLfIsStampText", "100\r\na\nb\r\n", 0, {{100, "a\nb"}});
-  add("CtrlZEndsTheFile", "100\r\nab\x1a" "cd\r\n200\r\nx\r\n", 0, {{100, "ab"}});
+  add("CtrlZEndsTheFile",
+      "100\r\nab\x1a"
+      "cd\r\n200\r\nx\r\n",
+      0, {{100, "ab"}});
   add("StampWithoutLineEndAtEnd", "5\r\nlast", 0, {{5, "last"}});
   add("BlanksOnlyReadAsEnd", "  \t \r\n ", 0, {});
   add("NulAndBinaryBytes", std::string("\0\0 12\0junk\r\n\xff\0\x01stamp\r\n", 22), 0,
       {{12, std::string("\xff\0\x01stamp", 8)}});
   add("Stamp300", Lines({"1", std::string(300, 'w')}), 0, {{1, std::string(300, 'w')}});
   add("NumberForms",
-      Lines({"$10", "", "x1f", "", "X1F", "", "0x7fffffff", "", "0XFFFFFFFF", "", "+42", "",
-             "-2147483648", "", "2147483647", "", "007", "", "-0", ""}),
+      Lines({"$10", "", "x1f",         "", "X1F",        "", "0x7fffffff", "", "0XFFFFFFFF", "",
+             "+42", "", "-2147483648", "", "2147483647", "", "007",        "", "-0",         ""}),
       0,
-      {{16, ""}, {31, ""}, {31, ""}, {2147483647, ""}, {-1, ""}, {42, ""}, {-2147483647 - 1, ""},
-       {2147483647, ""}, {7, ""}, {0, ""}});
+      {{16, ""},
+       {31, ""},
+       {31, ""},
+       {2147483647, ""},
+       {-1, ""},
+       {42, ""},
+       {-2147483647 - 1, ""},
+       {2147483647, ""},
+       {7, ""},
+       {0, ""}});
   // Only the first 32 bytes of a long run are the number; the rest of the
   // run goes with the rest of the line.
   add("LongRunCutAt32", Lines({std::string(32, '0') + "5zz", "s"}), 0, {{0, "s"}});
   add("LongRunOverflowsIn32", Lines({std::string(33, '1'), "s"}), 106, {});
 
-  for (const char* bad : {"12abc", "2147483648", "-2147483649", "$100000000", "-$10", "+$1", "0x",
-                          "$", "+", "-", "1.5", "1,000", "\x80", "\xef\xbc\x91", "0x1g"}) {
+  for (const char* bad : {"12abc", "2147483648", "-2147483649", "$100000000", "-$10", "+$1", "0x", "$", "+",
+                          "-", "1.5", "1,000", "\x80", "\xef\xbc\x91", "0x1g"}) {
     cases.push_back({"BadNumber", Lines({"1", "A", bad, "B", "3", "C"}), 106, {{1, "A"}}});
   }
   return cases;
