@@ -342,9 +342,13 @@ void SaveHighScores(const HighScoreTable& table, const std::string& link_or_path
   tmp.Keep();
 
   // The rename is only lasting once the folder is on disk too. A folder the
-  // file system cannot sync (EINVAL) is no failure.
+  // file system cannot sync (EINVAL), or that may be written but not read
+  // (EACCES), is no failure: the new table is in place either way.
   UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) ThrowErrno();
+  if (folder.Get() < 0) {
+    if (errno == EACCES) return;
+    ThrowErrno();
+  }
   if (::fsync(folder.Get()) != 0 && errno != EINVAL) ThrowErrno();
 }
 
