@@ -338,62 +338,80 @@ Picture MakeRag() {
   constexpr int kW = 60, kH = 40;
   const std::uint8_t key = CubeEntry(1, 4, 4);
   const std::uint8_t black = CubeEntry(1, 1, 1);  // near-black specks
-  const std::uint8_t dark = CubeEntry(2, 2, 2);   // creases
-  const std::uint8_t mid = CubeEntry(3, 3, 3);    // the cloth
-  const std::uint8_t light = CubeEntry(4, 4, 4);  // raised folds
-  const std::uint8_t white = CubeEntry(5, 5, 5);  // brightest ridge tops
-  Picture p{kW, kH, std::vector<std::uint8_t>(kW * kH, mid)};
+  const std::uint8_t greys[4] = {CubeEntry(2, 2, 2), CubeEntry(3, 3, 3), CubeEntry(4, 4, 4),
+                                 CubeEntry(5, 5, 5)};
+  Picture p{kW, kH, std::vector<std::uint8_t>(kW * kH, greys[1])};
 
-  // Woven texture: a slanted twill with a little noise.
-  std::uint32_t seed = 20250611;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      const std::uint32_t r = next() % 100;
-      if ((x + 2 * y) % 7 == 0 && r < 55) p.Set(x, y, light);
-      else if (r < 6) p.Set(x, y, dark);
-    }
-  }
-  // Hem: a darker stitched border one pixel in.
-  for (int x = 1; x < kW - 1; ++x) {
-    if (x % 3 != 2) p.Set(x, 1, dark), p.Set(x, kH - 2, dark);
-  }
-  for (int y = 1; y < kH - 1; ++y) {
-    if (y % 3 != 2) p.Set(1, y, dark), p.Set(kW - 2, y, dark);
-  }
-  // Crease lines from each corner run in to the fold across the middle; each
-  // has a light ridge on the side facing the light (upper left).
+  // The cloth's surface as a height field: a fold across the middle (a ridge
+  // with a valley under it), creases running in from the corners, gentle
+  // wrinkles, and the grain of the weave.
   struct Line {
     double x0, y0, x1, y1;
   };
-  const Line creases[] = {{2, 2, 22, 19},   {57, 2, 36, 19},  {2, 37, 19, 21},
-                          {57, 37, 40, 21}, {10, 2, 26, 18},  {50, 37, 34, 22}};
-  for (const Line& l : creases) {
-    const int steps = 80;
-    for (int i = 0; i <= steps; ++i) {
-      const double f = static_cast<double>(i) / steps;
-      const double wobble = std::sin(f * 9.0 + l.x0) * 0.8;
-      const int x = static_cast<int>(std::lround(l.x0 + (l.x1 - l.x0) * f + wobble * 0.3));
-      const int y = static_cast<int>(std::lround(l.y0 + (l.y1 - l.y0) * f + wobble * 0.3));
-      if (x < 2 || x > kW - 3 || y < 2 || y > kH - 3) continue;
-      p.Set(x, y, dark);
-      if (x - 1 >= 2 && p.At(x - 1, y) != dark) p.Set(x - 1, y, light);
+  const Line creases[] = {{1, 1, 21, 18},  {58, 1, 37, 18},  {1, 38, 20, 22},
+                          {58, 38, 39, 22}, {11, 1, 25, 17}, {49, 38, 35, 23}};
+  std::uint32_t seed = 20250611;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  std::vector<double> grain(kW * kH);
+  for (double& g : grain) g = next();
+  // Depth of the valleys, which lie in shadow whichever way the light falls.
+  auto valley = [&](double x, double y) {
+    double v = std::exp(-std::pow((y - 19.5 - 0.8 * std::sin(x * 0.21)) / 1.1, 2));
+    for (const Line& l : creases) {
+      const double vx = l.x1 - l.x0, vy = l.y1 - l.y0;
+      const double t = std::clamp(((x - l.x0) * vx + (y - l.y0) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+      const double d = std::hypot(x - l.x0 - t * vx, y - l.y0 - t * vy);
+      v += (0.5 + 0.5 * t) * std::exp(-d * d / 0.8);
+    }
+    return v;
+  };
+  auto height = [&](double x, double y) {
+    const double fold_y = 19.5 + 0.8 * std::sin(x * 0.21);
+    double h = 1.2 * std::exp(-std::pow((y - fold_y + 2.2) / 2.4, 2)) -
+               1.4 * std::exp(-std::pow((y - fold_y) / 1.1, 2));
+    for (const Line& l : creases) {
+      const double vx = l.x1 - l.x0, vy = l.y1 - l.y0;
+      const double t = std::clamp(((x - l.x0) * vx + (y - l.y0) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+      const double d = std::hypot(x - l.x0 - t * vx, y - l.y0 - t * vy);
+      const double fade = 0.5 + 0.5 * t;  // creases deepen towards the fold
+      h += fade * (0.7 * std::exp(-std::pow((d - 1.3) / 1.2, 2)) - 1.0 * std::exp(-d * d / 0.8));
+    }
+    h += 0.35 * std::sin(x * 0.19 + 1.0) * std::sin(y * 0.27 + 0.5);
+    return h;
+  };
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double hx = (height(px + 0.5, py) - height(px - 0.5, py));
+      const double hy = (height(px, py + 0.5) - height(px, py - 0.5));
+      // Light from the upper left: slopes facing it are brighter.
+      double light = 0.55 - 0.75 * (0.6 * hx + 0.8 * hy) - 0.45 * valley(px, py);
+      light += (grain[static_cast<std::size_t>(y * kW + x)] - 0.5) * 0.25;
+      const double t = 0.5 + ((kBayer[y & 3][x & 3] + 0.5) / 16.0 - 0.5) * 0.6;
+      const double q = std::clamp(light, 0.0, 1.0) * 2.0;  // between the three cloth greys
+      const int level = std::clamp(static_cast<int>(std::floor(q)) + ((q - std::floor(q)) > t), 0, 2);
+      p.Set(x, y, greys[level]);
     }
   }
-  // The fold: a dark valley with a bright ridge above it and a soft one below.
-  for (int x = 2; x < kW - 2; ++x) {
-    const int y = 19 + static_cast<int>(std::lround(std::sin(x * 0.21) * 0.9));
-    p.Set(x, y, dark);
-    p.Set(x, y - 1, (x % 5 == 0) ? white : light);
-    p.Set(x, y + 1, (x % 4 == 1) ? dark : mid);
-    p.Set(x, y - 2, light);
+  // The brightest tops of the fold catch the light.
+  for (int x = 3; x < kW - 3; x += 4) {
+    const int y = static_cast<int>(std::lround(19.5 + 0.8 * std::sin((x + 0.5) * 0.21) - 2.2));
+    p.Set(x, y, greys[3]);
+    if (x % 8 == 3) p.Set(x + 1, y, greys[3]);
   }
-  // The deepest points of the fold and a few specks of dirt.
+  // Hem: a stitched seam two pixels in from the edge.
+  for (int x = 2; x < kW - 2; ++x) {
+    if (x % 3 != 0) p.Set(x, 2, greys[0]), p.Set(x, kH - 3, greys[0]);
+  }
+  for (int y = 2; y < kH - 2; ++y) {
+    if (y % 3 != 0) p.Set(2, y, greys[0]), p.Set(kW - 3, y, greys[0]);
+  }
+  // The deepest points of the fold and creases, and a few specks of dirt.
   const int specks[][2] = {{22, 19}, {23, 19}, {37, 19}, {30, 20}, {12, 30}, {47, 9}, {8, 12}};
-  for (const auto& s : specks) p.Set(s[0], s[1], black);
+  for (const auto& sp : specks) p.Set(sp[0], sp[1], black);
   // Only the four corner pixels are keyed.
   p.Set(0, 0, key);
   p.Set(kW - 1, 0, key);
@@ -415,7 +433,7 @@ Picture MakeBucket() {
                                  CubeEntry(5, 5, 5)};
   Picture p{kW, kH, std::vector<std::uint8_t>(kW * kH, key)};
   auto steel_at = [&](double l, int x, int y) {
-    const double t = 0.5 + ((kBayer[y & 3][x & 3] + 0.5) / 16.0 - 0.5) * 0.8;
+    const double t = 0.5 + ((kBayer[y & 3][x & 3] + 0.5) / 16.0 - 0.5) * 0.6;
     const double q = std::clamp(l, 0.0, 1.0) * 6.0;
     const int i = std::clamp(static_cast<int>(std::floor(q)) + ((q - std::floor(q)) > t), 0, 6);
     return steel[i];
@@ -423,9 +441,8 @@ Picture MakeBucket() {
   // Cylinder light across the pail, brightest left of centre.
   auto across = [](double u) {
     const double z = std::sqrt(std::max(0.0, 1 - u * u));
-    return std::clamp(0.18 + 0.75 * std::max(0.0, -0.45 * u + 0.89 * z) +
-                          0.25 * std::pow(std::max(0.0, -0.45 * u + 0.89 * z), 12),
-                      0.0, 1.0);
+    const double diffuse = std::max(0.0, -0.5 * u + 0.87 * z);
+    return std::clamp(0.12 + 0.55 * diffuse + 0.45 * std::pow(diffuse, 14), 0.0, 1.0);
   };
 
   // Wire handle: half an ellipse from the rim's ends up to row 1.
