@@ -1,0 +1,190 @@
+// Saving hisc.dat survives the game being killed at any moment: after every
+// SIGKILL the file is whole, either the table it held or the one being
+// saved, never cut short and never gone once it existed, and whatever
+// temporary files the kills leave behind, the next load and save work.
+//
+// The kills land at random moments; POTAMOP_CRASH_SEED repeats a run and
+// POTAMOP_CRASH_KILLS changes how many kills a run makes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scores/high_scores.h"
+#include "tests/crash/crash_tables.h"
+
+namespace potamop {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How a saver run ended.
+struct Outcome {
+  bool ready = false;  // it read the table and began saving
+  int status = 0;      // as waitpid gives it
+};
+
+class KilledSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = EnvNumber("POTAMOP_CRASH_SEED", std::random_device{}());
+    kills_ = static_cast<int>(EnvNumber("POTAMOP_CRASH_KILLS", 200));
+    std::printf("crash test seed %llu, %d kills (POTAMOP_CRASH_SEED repeats it)\n",
+                static_cast<unsigned long long>(seed_), kills_);
+    random_.seed(seed_);
+    std::string templ = (fs::temp_directory_path() / "potamop-crash-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    file_ = dir_ / kHighScoreFile;
+    bytes_a_ = FormatHighScores(crash::TableA());
+    bytes_b_ = FormatHighScores(crash::TableB());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the saver for `saves` saves (0: endlessly); once it has begun
+  // saving, kills it after `kill_after_us` microseconds unless that is
+  // negative.
+  Outcome RunSaver(long saves, long kill_after_us) {
+    Outcome out;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return out;
+    }
+    const std::string dir = dir_.string(), count = std::to_string(saves);
+    const char* argv[] = {HISC_SAVER_PATH, dir.c_str(), count.c_str(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);  // dup2 clears close-on-exec on the copy
+      ::execv(argv[0], const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char byte;
+    ssize_t n;
+    while ((n = ::read(fds[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fds[0]);
+    out.ready = n == 1;
+    if (out.ready && kill_after_us >= 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us));
+      ::kill(pid, SIGKILL);
+    }
+    while (::waitpid(pid, &out.status, 0) < 0 && errno == EINTR) {
+    }
+    return out;
+  }
+
+  static bool Killed(const Outcome& o) { return WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGKILL; }
+  static bool ExitedOk(const Outcome& o) { return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0; }
+
+  // Temporary files left beside hisc.dat.
+  int Leftovers() const {
+    int count = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name != kHighScoreFile) {
+        EXPECT_EQ(name.rfind(std::string(kHighScoreFile) + ".", 0), 0u) << "stray file " << name;
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  long RandomDelayUs() { return std::uniform_int_distribution<long>(0, 20000)(random_); }
+
+  std::uint64_t seed_ = 0;
+  int kills_ = 0;
+  std::mt19937_64 random_;
+  fs::path dir_, file_;
+  std::string bytes_a_, bytes_b_;
+};
+
+TEST_F(KilledSaveTest, FileIsAlwaysTheOldOrTheNewTableWhole) {
+  SCOPED_TRACE("seed " + std::to_string(seed_));
+  SaveHighScores(crash::TableA(), file_.string());
+  int saw_a = 0, saw_b = 0;
+  for (int k = 0; k < kills_; ++k) {
+    const Outcome o = RunSaver(0, RandomDelayUs());
+    ASSERT_TRUE(o.ready) << "kill " << k << ": the saver could not read the file left by the last kill";
+    ASSERT_TRUE(Killed(o)) << "kill " << k << ": the saver ended by itself, status " << o.status;
+    ASSERT_TRUE(fs::exists(file_)) << "kill " << k << ": hisc.dat is gone";
+    const std::string bytes = ReadFile(file_);
+    if (bytes == bytes_a_) {
+      ++saw_a;
+    } else if (bytes == bytes_b_) {
+      ++saw_b;
+    } else {
+      FAIL() << "kill " << k << ": hisc.dat is neither table whole (" << bytes.size() << " bytes)";
+    }
+  }
+  const int leftovers = Leftovers();
+  std::printf("kills leaving table A: %d, table B: %d; temporary files left: %d\n", saw_a, saw_b, leftovers);
+  // Kills that all fell before the first save or all at the same point would
+  // prove nothing.
+  if (kills_ >= 50) {
+    EXPECT_GT(saw_a, 0);
+    EXPECT_GT(saw_b, 0);
+  }
+
+  // The leftovers do not disturb the next run: it reads the table, saves
+  // twice and ends with the table it started from, adding no files.
+  const std::string before = ReadFile(file_);
+  const Outcome clean = RunSaver(2, -1);
+  EXPECT_TRUE(clean.ready);
+  EXPECT_TRUE(ExitedOk(clean)) << "status " << clean.status;
+  EXPECT_EQ(ReadFile(file_), before);
+  EXPECT_EQ(Leftovers(), leftovers);
+  HighScoreTable t;
+  LoadHighScores(t, file_.string());
+  EXPECT_TRUE(crash::SameTable(t, before == bytes_a_ ? crash::TableA() : crash::TableB()));
+}
+
+// The very first save, with no hisc.dat yet, killed at any moment: there is
+// either no file or the whole new one, never a cut one that the next start
+// would read as a table.
+TEST_F(KilledSaveTest, FirstSaveLeavesNoFileOrTheWholeFile) {
+  SCOPED_TRACE("seed " + std::to_string(seed_));
+  int absent = 0, whole = 0;
+  for (int k = 0; k < kills_ / 4; ++k) {
+    fs::remove(file_);
+    const Outcome o = RunSaver(0, RandomDelayUs());
+    ASSERT_TRUE(o.ready);
+    ASSERT_TRUE(Killed(o)) << "status " << o.status;
+    if (!fs::exists(file_)) {
+      ++absent;
+    } else {
+      const std::string bytes = ReadFile(file_);
+      ASSERT_TRUE(bytes == bytes_a_ || bytes == bytes_b_) << "kill " << k << ": " << bytes.size() << " bytes";
+      ++whole;
+    }
+  }
+  std::printf("first saves killed: %d left no file, %d a whole one\n", absent, whole);
+}
+
+}  // namespace
+}  // namespace potamop
