@@ -1,0 +1,245 @@
+#include "replay/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "app/form1.h"
+#include "assets/catalogue.h"
+#include "platform/frame_timer.h"
+#include "replay/dump.h"
+#include "replay/headless.h"
+#include "replay/png_io.h"
+
+namespace potamop::replay {
+
+namespace {
+
+constexpr std::size_t kDumpFlushBytes = 1 << 20;
+
+// The dump file, written through one growing buffer.
+class DumpWriter {
+ public:
+  bool Open(const std::string& path, std::string& error) {
+    if (path == "-") {
+      file_ = stdout;
+      return true;
+    }
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) {
+      error = "cannot write dump " + Quote(path) + ": " + std::strerror(errno);
+      return false;
+    }
+    owned_ = true;
+    return true;
+  }
+  bool IsOpen() const { return file_ != nullptr; }
+  std::string& Buffer() { return buffer_; }
+  void FlushIfFull() {
+    if (buffer_.size() >= kDumpFlushBytes) Flush();
+  }
+  void Flush() {
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+      ok_ = false;
+    buffer_.clear();
+  }
+  // Writes what is left and closes; false if any write failed.
+  bool Close() {
+    if (!file_) return true;
+    Flush();
+    if (std::fflush(file_) != 0) ok_ = false;
+    if (owned_ && std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+  bool ok_ = true;
+  std::string buffer_;
+};
+
+// The shots asked for, in frame order, and which are taken.
+class ShotTaker {
+ public:
+  explicit ShotTaker(std::vector<Shot> shots) : shots_(std::move(shots)) {
+    std::stable_sort(shots_.begin(), shots_.end(),
+                     [](const Shot& a, const Shot& b) { return a.frame < b.frame; });
+  }
+  // Writes every shot of `frame` not written yet.
+  void Take(std::int64_t frame, const Surface& surface) {
+    while (next_ < shots_.size() && shots_[next_].frame < frame) ++next_;  // frames that never ran
+    if (next_ >= shots_.size() || shots_[next_].frame != frame) return;
+    const RgbImage image = FromSurface(surface);
+    for (; next_ < shots_.size() && shots_[next_].frame == frame; ++next_) {
+      std::string error;
+      if (!WritePng(image, shots_[next_].path, error)) {
+        std::fprintf(stderr, "cannot write shot %s: %s\n", Quote(shots_[next_].path).c_str(), error.c_str());
+        ok_ = false;
+      }
+      shots_[next_].frame = 0;  // taken
+    }
+  }
+  bool Pending(std::int64_t frame) const { return next_ < shots_.size() && shots_[next_].frame == frame; }
+  // Reports the shots whose frame never ran; false if any failed or is missing.
+  bool Finish() {
+    for (const Shot& s : shots_) {
+      if (s.frame != 0) {
+        std::fprintf(stderr, "shot %s not taken: frame %lld did not run\n", Quote(s.path).c_str(),
+                     static_cast<long long>(s.frame));
+        ok_ = false;
+      }
+    }
+    return ok_;
+  }
+
+ private:
+  std::vector<Shot> shots_;
+  std::size_t next_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+int RunScript(const Script& script, const Options& options) {
+  DumpWriter dump;
+  if (options.dump_path) {
+    std::string error;
+    if (!dump.Open(*options.dump_path, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  // The main window's components, as the game's start-up makes them; the
+  // sound device opens (or not) before the creation handler runs.
+  std::unique_ptr<HeadlessDisplay> display;
+  ImageList images;
+  try {
+    images = LoadPictures();
+    display = std::make_unique<HeadlessDisplay>([] { return MakeFontCanvas(); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-replay: %s\n", e.what());
+    dump.Close();
+    return 1;
+  }
+  ScriptedClock clock(script.clock, script.seed);
+  SilentSound sound(script.sound);
+  HeadlessShell shell;
+  StderrErrors errors;
+  FrameTimer timer;
+  TForm1 form({*display, timer, images, sound, clock, shell, errors});
+
+  std::uint64_t now_ms = 0;  // the timer's millisecond clock: the sum of the lags so far
+  shell.toggle = [&] {
+    form.DisplayFinalized(now_ms);
+    display->Reinitialize();
+    form.DisplayInitialized(now_ms);
+  };
+  ShotTaker shots(options.shots);
+  std::int64_t frame = 0;
+  display->on_flip = [&](const Surface& surface) { shots.Take(frame, surface); };
+
+  form.Create();
+  form.DisplayInitialized(now_ms);
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Event>& events = script.events;
+  std::size_t next_event = 0;
+  std::int32_t lag = script.lag;
+  int pointer_x = 0, pointer_y = 0;
+  long long frames_run = 0;
+  bool stop = false;
+  for (frame = 1; frame <= script.LastFrame(); ++frame) {
+    bool nodraw = false;
+    for (; next_event < events.size() && events[next_event].frame == frame && !stop; ++next_event) {
+      const Event& e = events[next_event];
+      switch (e.kind) {
+        case EventKind::Move:
+          pointer_x = e.x;
+          pointer_y = e.y;
+          form.MouseMove(0, e.x, e.y);
+          break;
+        case EventKind::Down:
+          form.MouseDown(e.button, 0, pointer_x, pointer_y);
+          break;
+        case EventKind::Key: {
+          std::uint16_t key = e.key;
+          form.KeyDown(key, e.shift);
+          stop = shell.quit_requested;  // the loop ends at the quit request
+          break;
+        }
+        case EventKind::Lag:
+          lag = e.lag;
+          break;
+        case EventKind::NoDraw:
+          nodraw = true;
+          break;
+        case EventKind::End:
+          stop = true;
+          break;
+      }
+    }
+    if (stop) break;
+    if (!timer.Running()) continue;  // no frame fires while the display is down
+
+    now_ms += static_cast<std::uint64_t>(lag);
+    const std::int32_t lag_count = timer.Fire(now_ms);
+    if (frames_run > 0) clock.Advance(lag_count);  // the script's clock is the time of the first frame
+    display->can_draw = !nodraw;
+    const std::int32_t played = form.Timer(lag_count);
+    ++frames_run;
+    if (shots.Pending(frame)) shots.Take(frame, display->BackSurface());  // a frame that did not flip
+    if (dump.IsOpen()) {
+      AppendFrameLine(dump.Buffer(), frame, played, form.State(), form.Generator().seed, timer.MeasuredFps());
+      dump.FlushIfFull();
+    }
+  }
+  const auto finished = std::chrono::steady_clock::now();
+
+  // Shut-down as the game does it: the window hides, the destruction
+  // handler writes the table, then the display finalises.
+  form.Destroy();
+  form.DisplayFinalized(now_ms);
+
+  int status = 0;
+  if (!dump.Close()) {
+    std::fprintf(stderr, "cannot write dump %s\n", Quote(*options.dump_path).c_str());
+    status = 1;
+  }
+  if (!shots.Finish()) status = 1;
+  if (options.timedemo) {
+    const double seconds = std::chrono::duration<double>(finished - started).count();
+    const double fps = seconds > 0 ? static_cast<double>(frames_run) / seconds : 0.0;
+    std::printf("%lld frames in %.3f s, %.1f fps\n", frames_run, seconds, fps);
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+int ReplayMain(const std::vector<std::string>& args) {
+  std::string error;
+  const auto options = ParseCommandLine(args, error);
+  if (!options) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  const auto text = ReadFile(options->script_path, error);
+  if (!text) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  const auto script = ParseScript(*text, error);
+  if (!script) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  return RunScript(*script, *options);
+}
+
+}  // namespace potamop::replay
