@@ -112,6 +112,16 @@ void Scale(Signal& x, double gain) {
   for (double& v : x) v *= gain;
 }
 
+// Takes out any standing offset (a gentle high-pass below about 35 Hz).
+void RemoveDc(Signal& x) {
+  double prev_in = 0, prev_out = 0;
+  for (double& v : x) {
+    const double out = v - prev_in + 0.99 * prev_out;
+    prev_in = v;
+    v = prev_out = out;
+  }
+}
+
 // Short linear fades at both ends, in seconds, so nothing clicks.
 void Fades(Signal& x, double in, double out) {
   const std::size_t n = x.size();
@@ -178,6 +188,7 @@ Signal Voice(std::size_t n, const std::function<double(double)>& f0,
     const double y = r1(src, fm[0], 90) + 0.6 * r2(src, fm[1], 110) + 0.25 * r3(src, fm[2], 160);
     out[i] = y;
   }
+  RemoveDc(out);
   return out;
 }
 
@@ -279,6 +290,7 @@ std::vector<std::int16_t> MakeUwa() {
       0.04, 5);
   LevelTo(x, [](double t) { return Curve({{0, -12}, {0.075, -1.5}, {0.105, -2}}, t); }, 0.012);
   for (double& v : x) v = std::tanh(v * 1.8) / std::tanh(1.8);  // a shout: pushed hard
+  RemoveDc(x);
   Fades(x, 0.002, 0.006);
   return ToPcm(x);
 }
@@ -382,6 +394,7 @@ std::vector<std::int16_t> MakeDripOver() {
     const double open = std::sin(std::min(1.0, in_note / 0.28) * kPi * 0.9);
     x[i] = mouth(x[i], 350 + 900 * open, 180) * 0.7 + x[i] * 0.3;
   }
+  RemoveDc(x);
   LevelTo(
       x,
       [](double t) {
