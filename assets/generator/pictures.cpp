@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -136,13 +137,13 @@ Rgb Amber(double l) {
 const Vec3 kLight = Normalize({-0.55, -0.6, 0.6});  // from the upper left, in front
 const Vec3 kHalf = Normalize({kLight.x, kLight.y, kLight.z + 1.0});
 
-// Light on a glossy amber surface with normal n; `depth` (0..1) is how much
+// Light on a glossy amber surface with normal n; `glow` (0..1) is how much
 // liquid the light passes through, which makes the far side glow.
 Rgb ShadeAmber(Vec3 n, double glow) {
   const double diffuse = std::max(0.0, Dot(n, kLight));
-  const double spec = std::pow(std::max(0.0, Dot(n, kHalf)), 24.0);
+  const double shine = std::pow(std::max(0.0, Dot(n, kHalf)), 24.0);
   const double rim = 1.0 - std::clamp(n.z, 0.0, 1.0);
-  const double l = 0.12 + 0.62 * diffuse + 0.35 * glow - 0.25 * rim * rim + 0.9 * spec;
+  const double l = 0.12 + 0.62 * diffuse + 0.35 * glow - 0.25 * rim * rim + 0.9 * shine;
   return Amber(l);
 }
 
@@ -241,7 +242,7 @@ std::vector<Disc> Sample(const Stroke& s) {
 Stroke Ring(double cx, double cy, double radius, double thickness) {
   Stroke s;
   for (int i = 0; i <= 40; ++i) {
-    const double a = 2 * M_PI * i / 40;
+    const double a = 2 * std::numbers::pi * i / 40;
     s.path.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
   }
   s.r0 = s.r1 = thickness;
