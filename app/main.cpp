@@ -1,0 +1,98 @@
+// ポタモップ: start-up, the frame loop and shut-down of the game's window.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/form1.h"
+#include "assets/catalogue.h"
+#include "platform/frame_timer.h"
+#include "platform/sdl_clock.h"
+#include "platform/sdl_error_box.h"
+#include "platform/sdl_sound.h"
+#include "platform/sdl_window.h"
+
+using namespace potamop;
+
+static_assert(ssShift == kShiftHeld && ssAlt == kAltHeld && ssCtrl == kCtrlHeld);
+
+namespace {
+
+// Hands the window's input to the main window's handlers; activation
+// pauses and resumes the frame timer (and the sound's audibility).
+class GameInput : public WindowEvents {
+ public:
+  GameInput(TForm1& form, FrameTimer& timer, SdlSound& sound, SdlWindow& window)
+      : form_(form), timer_(timer), sound_(sound), window_(window) {}
+
+  void MouseMove(unsigned shift, int x, int y) override { form_.MouseMove(shift, x, y); }
+  void MouseDown(int button, unsigned shift, int x, int y) override {
+    constexpr MouseButton kButtons[] = {MouseButton::Left, MouseButton::Right, MouseButton::Middle};
+    form_.MouseDown(kButtons[button], shift, x, y);
+  }
+  void KeyDown(std::uint16_t& key, unsigned shift) override { form_.KeyDown(key, shift); }
+  void ActiveChanged(bool active) override {
+    timer_.SetActive(active, window_.NowMs());
+    sound_.SetAudible(active);
+  }
+
+ private:
+  TForm1& form_;
+  FrameTimer& timer_;
+  SdlSound& sound_;
+  SdlWindow& window_;
+};
+
+// Alt+F8: finalise the display, switch, initialise again. The game's state
+// is left as it is.
+void ToggleFullScreen(TForm1& form, SdlWindow& window) {
+  window.FinaliseDisplay();
+  form.DisplayFinalized(window.NowMs());
+  if (window.SwitchFullScreen()) form.DisplayInitialized(window.NowMs());
+}
+
+}  // namespace
+
+int main() {
+  // --- start-up ---
+  SdlErrorBox errors;
+  std::unique_ptr<SdlWindow> window_owner;
+  try {
+    window_owner = std::make_unique<SdlWindow>(errors);  // hidden until the form is created
+  } catch (const std::exception& e) {
+    errors.ShowError(e.what());  // no display, or no typeface
+    return 1;
+  }
+  SdlWindow& window = *window_owner;
+  SdlSound sound(LoadSounds());  // silent without an audio device
+  const ImageList pictures = LoadPictures();
+  SystemClock clock;
+  FrameTimer timer;
+  TForm1 form({window, timer, pictures, sound, clock, window, errors});
+  GameInput input(form, timer, sound, window);
+
+  form.Create();  // reads hisc.dat; its error box shows before the window
+  window.Show();
+  errors.SetOwner(window.Handle());
+  if (window.InitialiseDisplay()) form.DisplayInitialized(window.NowMs());
+
+  // --- the loop: events, then one frame whenever the next one is due ---
+  while (!window.QuitRequested()) {
+    window.HandleEvents(input);
+    if (window.TakeFullScreenRequest()) ToggleFullScreen(form, window);
+    if (window.QuitRequested()) break;
+    if (!timer.Running()) {
+      window.WaitIdle(input);
+      continue;
+    }
+    if (!window.WaitForFrame(input)) continue;
+    form.Timer(timer.Fire(window.NowMs()));  // draws and flips one frame
+  }
+
+  // --- shut-down ---
+  window.Hide();
+  errors.SetOwner(nullptr);
+  form.Destroy();  // writes hisc.dat
+  window.FinaliseDisplay();
+  form.DisplayFinalized(window.NowMs());
+  return 0;
+}

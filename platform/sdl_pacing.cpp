@@ -1,0 +1,60 @@
+#include "platform/sdl_pacing.h"
+
+#include "platform/surface.h"
+
+namespace potamop {
+
+FramePacer::FramePacer(std::uint64_t ticks_per_second, int fps)
+    : ticks_per_second_(ticks_per_second), fps_(static_cast<std::uint64_t>(fps)) {}
+
+void FramePacer::Restart(std::uint64_t now) {
+  anchor_ = now;
+  frame_ = 0;
+}
+
+void FramePacer::FrameStarted(std::uint64_t now) {
+  if (++frame_ == fps_) {  // one whole second: move the anchor, keep the counts small
+    anchor_ += ticks_per_second_;
+    frame_ = 0;
+  }
+  if (now >= Due()) {
+    anchor_ = now;
+    frame_ = 1;
+  }
+}
+
+namespace {
+
+// Division rounding toward minus infinity, for positions left of or above the picture.
+int FloorDiv(long long a, long long b) {
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int>(q);
+}
+
+}  // namespace
+
+Letterbox Letterbox::Fit(int area_w, int area_h) {
+  Letterbox b;
+  if (area_w <= 0 || area_h <= 0) return b;
+  if (static_cast<long long>(area_w) * Surface::kHeight >= static_cast<long long>(area_h) * Surface::kWidth) {
+    b.h = area_h;  // wider than 4:3: bars left and right
+    b.w = static_cast<int>(static_cast<long long>(area_h) * Surface::kWidth / Surface::kHeight);
+  } else {
+    b.w = area_w;  // taller than 4:3: bars above and below
+    b.h = static_cast<int>(static_cast<long long>(area_w) * Surface::kHeight / Surface::kWidth);
+  }
+  b.x = (area_w - b.w) / 2;
+  b.y = (area_h - b.h) / 2;
+  return b;
+}
+
+int Letterbox::ToSurfaceX(int area_x) const {
+  return FloorDiv(static_cast<long long>(area_x - x) * Surface::kWidth, w);
+}
+
+int Letterbox::ToSurfaceY(int area_y) const {
+  return FloorDiv(static_cast<long long>(area_y - y) * Surface::kHeight, h);
+}
+
+}  // namespace potamop

@@ -1,0 +1,83 @@
+#include "platform/sdl_sound.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace potamop {
+
+namespace {
+
+// The audio back ends print their own complaints when no device exists; a
+// missing device is normal for this game, so those lines are kept quiet.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+SdlSound::SdlSound(std::vector<SoundClip> clips) : mixer_(std::move(clips)) {
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = 22050;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;  // about 23 ms per buffer
+  want.callback = &SdlSound::Fill;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device wants.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlSound::~SdlSound() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void SdlSound::Fill(void* self, std::uint8_t* stream, int bytes) {
+  auto* sound = static_cast<SdlSound*>(self);
+  sound->mixer_.Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
+}
+
+void SdlSound::Play(int item) {
+  if (device_ == 0) return;
+  // The lock is held only while the callback mixes one buffer (microseconds).
+  SDL_LockAudioDevice(device_);
+  mixer_.Start(item);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlSound::SetAudible(bool audible) {
+  if (device_ == 0) return;
+  SDL_LockAudioDevice(device_);
+  mixer_.SetMuted(!audible);
+  SDL_UnlockAudioDevice(device_);
+}
+
+}  // namespace potamop

@@ -1,0 +1,113 @@
+// The game's window over SDL: the 320 x 240 display with its back surface
+// and text canvas, the full-screen switch, input, frame pacing at 60 frames
+// per second and the quit request (Escape, close button, Alt+F4, signals).
+// SDL stays behind this header; the game's main program sees only this.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/sdl_pacing.h"
+#include "platform/services.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace potamop {
+
+// Modifier flags passed with input (the same values as the game's).
+inline constexpr unsigned kShiftHeld = 1, kAltHeld = 2, kCtrlHeld = 4;
+
+// Receives the window's input between frames.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void MouseMove(unsigned shift, int x, int y) = 0;  // surface pixels, unclamped
+  // button: 0 left, 1 right, 2 middle
+  virtual void MouseDown(int button, unsigned shift, int x, int y) = 0;
+  // Windows-style virtual-key code; set it to 0 to consume the key.
+  virtual void KeyDown(std::uint16_t& key, unsigned shift) = 0;
+  // The window gained or lost the focus, or was minimised or restored.
+  virtual void ActiveChanged(bool active) = 0;
+};
+
+// True once SIGINT, SIGTERM or SIGHUP came in (handlers installed with the window).
+bool QuitSignalReceived();
+
+class FrameStats;
+
+class SdlWindow : public Display, public Shell {
+ public:
+  // Opens SDL's video and creates the window hidden, with the text canvas.
+  // Throws std::runtime_error without a display, or the canvas's error.
+  explicit SdlWindow(ErrorReporter& errors);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SDL_Window* Handle() const { return window_; }
+  void Show();  // centred on the screen
+  void Hide();
+
+  // --- the display ---
+  // Makes the visible surfaces for the current mode; false (reported) on failure.
+  bool InitialiseDisplay();
+  void FinaliseDisplay();
+  // With the display finalised: switches between window and full screen,
+  // then initialises the display again; false when that failed.
+  bool SwitchFullScreen();
+  bool CanDraw() override;
+  Surface& BackSurface() override { return *back_; }
+  TextCanvas& Canvas() override { return *canvas_; }
+  void Flip() override;
+
+  // --- the shell: both only note the request; the loop carries it out ---
+  void ToggleFullScreen() override { fullscreen_requested_ = true; }
+  void QuitProgram() override { quit_requested_ = true; }
+  bool TakeFullScreenRequest();
+  bool QuitRequested() const;
+
+  // --- events and pacing ---
+  void HandleEvents(WindowEvents& sink);  // everything waiting
+  // While no frames run: waits up to 100 ms for an event; the next frame
+  // then counts its time afresh.
+  void WaitIdle(WindowEvents& sink);
+  // Waits for the next frame's moment (60 per second). Returns false early
+  // when an event came in meanwhile (it has been handled).
+  bool WaitForFrame(WindowEvents& sink);
+  std::uint64_t NowMs() const;
+
+ private:
+  void Handle(const SDL_Event& e, WindowEvents& sink);
+  void Present();
+  bool MakeTexture();
+  unsigned MouseShift() const;
+
+  ErrorReporter& errors_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<Surface> back_;
+  std::unique_ptr<TextCanvas> canvas_;
+
+  bool initialised_ = false;
+  bool lost_ = false;  // the renderer lost its textures
+  bool full_screen_ = false;
+  bool placement_stored_ = false;
+  int stored_x_ = 0, stored_y_ = 0;
+  bool vsync_ = false;
+  bool focused_ = true;  // the application counts as active from its start
+  bool minimised_ = false;
+
+  bool fullscreen_requested_ = false;
+  bool quit_requested_ = false;
+
+  std::uint64_t ticks_per_second_;
+  FramePacer pacer_;
+  bool restart_pacing_ = true;
+  std::unique_ptr<FrameStats> stats_;
+};
+
+}  // namespace potamop

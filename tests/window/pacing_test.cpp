@@ -1,0 +1,98 @@
+// Frame pacing arithmetic and the full-screen letterbox transform.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/frame_timer.h"
+#include "platform/sdl_pacing.h"
+
+namespace potamop {
+namespace {
+
+// Runs `frames` frames, each starting exactly when due, on a clock of
+// `ticks_per_second`; returns the LagCount values the frame timer gives.
+std::vector<std::int32_t> LagsOnTime(std::uint64_t ticks_per_second, int frames) {
+  FramePacer pacer(ticks_per_second, 60);
+  FrameTimer timer;
+  pacer.Restart(5 * ticks_per_second);
+  timer.SetEnabled(true, 5000);
+  std::vector<std::int32_t> lags;
+  for (int i = 0; i < frames; ++i) {
+    const std::uint64_t now = pacer.Due();
+    const auto now_ms = static_cast<std::uint64_t>(static_cast<unsigned __int128>(now) * 1000 / ticks_per_second);
+    lags.push_back(timer.Fire(now_ms));
+    pacer.FrameStarted(now);
+  }
+  return lags;
+}
+
+TEST(FramePacer, SixtyFramesASecondWithLagsOf16Or17OnAnyClock) {
+  // Nanosecond counter, a millisecond clock and an odd frequency that 60 does not divide.
+  for (std::uint64_t hz : {1000000000ull, 1000ull, 3579545ull}) {
+    SCOPED_TRACE(hz);
+    const auto lags = LagsOnTime(hz, 3600);
+    EXPECT_EQ(lags.front(), 1);  // the first frame comes at once after the restart
+    std::int64_t total = 0;
+    for (std::size_t i = 1; i < lags.size(); ++i) {
+      EXPECT_TRUE(lags[i] == 16 || lags[i] == 17) << lags[i];
+      total += lags[i];
+    }
+    // 3599 periods of 1000/60 ms: 59983.3 ms, to the millisecond; no drift.
+    EXPECT_EQ(total, 59983);
+  }
+}
+
+TEST(FramePacer, LateFrameKeepsGridButStallReanchorsWithoutBurst) {
+  FramePacer pacer(1000000, 60);  // microseconds
+  pacer.Restart(0);
+  pacer.FrameStarted(0);
+  EXPECT_EQ(pacer.Due(), 16666u);
+
+  // 5 ms late: the next frame still comes on the grid, at 33.3 ms.
+  pacer.FrameStarted(16666 + 5000);
+  EXPECT_EQ(pacer.Due(), 33333u);
+
+  // A 200 ms stall: the next frame comes one period after it, not at once.
+  pacer.FrameStarted(233333);
+  EXPECT_EQ(pacer.Due(), 233333u + 16666u);
+
+  // After a pause the next frame is due immediately.
+  pacer.Restart(900000);
+  EXPECT_EQ(pacer.Due(), 900000u);
+}
+
+TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
+  struct Case {
+    int area_w, area_h;
+    Letterbox box;                // expected picture rectangle
+    int ax, ay, sx, sy;           // an area pixel and its surface pixel
+  };
+  const Case cases[] = {
+      {320, 240, {0, 0, 320, 240}, 0, 0, 0, 0},
+      {320, 240, {0, 0, 320, 240}, 319, 239, 319, 239},
+      {320, 240, {0, 0, 320, 240}, -25, 260, -25, 260},  // captured pointer outside the window
+      {1024, 768, {0, 0, 1024, 768}, 1023, 767, 319, 239},
+      {1024, 768, {0, 0, 1024, 768}, 512, 384, 160, 120},
+      {1920, 1080, {240, 0, 1440, 1080}, 240, 0, 0, 0},
+      {1920, 1080, {240, 0, 1440, 1080}, 1679, 1079, 319, 239},
+      {1920, 1080, {240, 0, 1440, 1080}, 100, 540, -32, 120},  // left bar
+      {1920, 1080, {240, 0, 1440, 1080}, 239, 540, -1, 120},   // last bar pixel
+      {1920, 1080, {240, 0, 1440, 1080}, 1800, 540, 346, 120}, // right bar
+      {1280, 1024, {0, 32, 1280, 960}, 640, 10, 160, -6},      // top bar
+      {1280, 1024, {0, 32, 1280, 960}, 640, 1000, 160, 242},   // bottom bar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area_w << "x" << c.area_h << " at " << c.ax << "," << c.ay);
+    const Letterbox b = Letterbox::Fit(c.area_w, c.area_h);
+    EXPECT_EQ(b.x, c.box.x);
+    EXPECT_EQ(b.y, c.box.y);
+    EXPECT_EQ(b.w, c.box.w);
+    EXPECT_EQ(b.h, c.box.h);
+    EXPECT_EQ(b.ToSurfaceX(c.ax), c.sx);
+    EXPECT_EQ(b.ToSurfaceY(c.ay), c.sy);
+  }
+}
+
+}  // namespace
+}  // namespace potamop
