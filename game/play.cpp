@@ -18,14 +18,16 @@ constexpr std::int32_t kWindowWidth = 100;     // the window's first points
 // The rag's corner over the bucket: pointer at x >= 241, y >= 191.
 constexpr std::int32_t kWringX = 211, kWringY = 171;
 
-// Soaking: the drop's cell overlaps the rag (60 x 40) as the rules measure it.
+// Soaking test at the drop's drawn position, near the 60 x 40 rag; the
+// drop's top is a real and is compared as one.
 bool Touches(const Drop& d, const GameState& s) {
   const std::int64_t rag_x = s.RagX, rag_y = s.RagY;
   return d.x > rag_x - 14 && d.x < rag_x + 58 && d.y + d.size > static_cast<double>(rag_y) &&
          d.y < static_cast<double>(rag_y + 40) && s.RagLoad < kRagCapacity;
 }
 
-// Round(WringBonus) as points; the bonus may grow past any 32-bit score.
+// Round(WringBonus) as points. Mended: the bonus may grow past any 32-bit
+// score, so the points are held to the 32-bit range and the add saturates.
 std::int64_t BonusPoints(double bonus) {
   return std::clamp<std::int64_t>(Round(bonus), std::numeric_limits<std::int32_t>::min(),
                                   std::numeric_limits<std::int32_t>::max());
@@ -63,7 +65,7 @@ void PlayStep(FrameContext& ctx) {
       // Intended: a drop gives one more unit at size 0 before it is used up.
       d.size -= 1;
       s.RagLoad += 1;
-      s.Score = SaturatingAdd(s.Score, 1);
+      s.Score = SaturatingAdd(s.Score, 1);  // mended: saturates instead of wrapping
       s.AbsorbedSinceAdd = SaturatingAdd(s.AbsorbedSinceAdd, 1);
       if (s.SoundCue == 0) s.SoundCue = 2;
       if (d.size < 0) {
@@ -91,7 +93,7 @@ void PlayStep(FrameContext& ctx) {
   }
 
   // 3. An extra drop for every 500 units soaked; units beyond are not carried
-  // over (intended). Held at the table's 100 slots.
+  // over (intended). Mended: the count is held at the table's 100 slots.
   if (s.AbsorbedSinceAdd > kExtraDropAfter) {
     s.AbsorbedSinceAdd = 0;
     if (s.ActiveDrops < kMaxActiveDrops) {
@@ -102,7 +104,8 @@ void PlayStep(FrameContext& ctx) {
 
   // 4. The score window sets the count afresh and places no drop: slots that
   // come into play keep what they hold (intended). A frame that jumps over a
-  // whole window skips its setting (intended). Held at 100 slots.
+  // whole window skips its setting (intended). Mended: held at 100 slots
+  // (the window alone would ask for more from a score of 960,000).
   if (Mod(s.Score, kWindow) < kWindowWidth) {
     s.ActiveDrops = static_cast<std::int32_t>(
         std::min<std::int64_t>(Div(s.Score, kWindow) + kStartDrops, kMaxActiveDrops));
