@@ -55,6 +55,16 @@ TEST_F(TextCanvasTest, CellHeightFollowsTheFontSize) {
   }
 }
 
+TEST_F(TextCanvasTest, OddFontSizesStillDraw) {
+  for (int points : {-40, 0, 1, 200}) {
+    canvas_->SetFontSize(points);
+    EXPECT_GT(canvas_->TextHeight(), 0) << points;
+    Surface s = MarkedSurface();
+    canvas_->TextOut(s, 5, 5, "W歴");
+    EXPECT_GE(canvas_->TextWidth("W歴"), 0);
+  }
+}
+
 TEST_F(TextCanvasTest, WidthsArePlausibleAndAddUp) {
   canvas_->SetFontSize(18);
   const int start = canvas_->TextWidth("START");
