@@ -130,6 +130,14 @@ void Fades(Signal& x, double in, double out) {
   for (std::size_t i = 0; i < fo && i < n; ++i) x[n - 1 - i] *= static_cast<double>(i) / fo;
 }
 
+// Linear up to 0.6 of full scale, then bending smoothly towards full scale
+// without ever reaching it: loud chords saturate instead of clipping.
+double SoftKnee(double v) {
+  const double a = std::abs(v);
+  if (a <= 0.6) return v;
+  return std::copysign(0.6 + 0.4 * std::tanh((a - 0.6) / 0.4), v);
+}
+
 std::vector<std::int16_t> ToPcm(const Signal& x) {
   std::vector<std::int16_t> out(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -219,7 +227,7 @@ std::vector<std::int16_t> MakeTitleTune() {
     AddTone(x, t, 0.045, Note(arp[i]), Db(-18.5 - i * 0.3), lead, 0.06);
   }
   for (int n : {C5, E5, G5}) AddTone(x, 0.51, 0.615, Note(n), Db(-21), soft, 0.9);
-  for (double& v : x) v = std::tanh(v * 1.1) / std::tanh(1.1);
+  for (double& v : x) v = SoftKnee(v * Db(2.6));
   for (std::size_t i = kN - kSilentTail; i < kN; ++i) x[i] = 0;
   return ToPcm(x);
 }
@@ -316,11 +324,11 @@ std::vector<std::int16_t> MakeJingle() {
     const double t = i / kRate;
     if (t > 0.30 && t < 0.43) x[i] *= Db(Curve({{0.30, 0}, {0.33, -10}, {0.42, -11}, {0.43, 0}}, t));
   }
-  // Loudest stretch at -3.5 dB; soft limiting keeps the chord clean.
+  // Loudest stretch at about -3.5 dB once the soft knee has bent the peaks.
   double peak = 0;
   for (std::size_t w = 0; w + 551 <= kN; w += 551) peak = std::max(peak, Rms(x, w, w + 551));
-  Scale(x, Db(-3.5) / peak);
-  for (double& v : x) v = std::tanh(v * 1.05) / std::tanh(1.05);
+  Scale(x, Db(-2.2) / peak);
+  for (double& v : x) v = SoftKnee(v);
   const auto fade = static_cast<std::size_t>(0.1 * kRate);
   for (std::size_t i = 0; i < fade; ++i) x[kN - 1 - i] *= static_cast<double>(i) / fade;
   return ToPcm(x);
