@@ -1,0 +1,188 @@
+#!/bin/bash
+# The real game in an X server of its own, driven like a player would:
+# first start without hisc.dat (the error box comes before the window), the
+# intro, the title menu against a reference picture, the hover boxes in the
+# window and in full screen, Alt+F8 twice, Escape, then a second start ended
+# by SIGTERM. Exits 77 (skipped) where the X tools are missing.
+#
+# usage: end_to_end.sh POTAMOP REFERENCE.png
+# POTAMOP_UPDATE_REFERENCE=1 writes the title-menu shot to REFERENCE.png.
+set -u
+
+game=$1
+reference=$2
+
+for tool in Xvfb openbox xdotool xwininfo xprop import compare convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# --- an X server and a window manager of our own ---
+display=""
+for n in $(seq 97 160); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free display number"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid="" wm_pid="" game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
+
+export SDL_AUDIODRIVER=dummy
+cd "$work" || exit 1
+
+# Window ids of the game's process, one per line.
+windows_of() { xdotool search --pid "$1" 2>/dev/null; }
+size_of() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}'; }
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+# Waits up to $2 tenths of a second for a command to succeed.
+wait_for() {
+  local cmd=$1 tries=$2
+  for _ in $(seq "$tries"); do eval "$cmd" && return 0; sleep 0.1; done
+  return 1
+}
+# Number of pure red pixels in a rectangle WxH+X+Y of a picture.
+red_pixels() {
+  convert "$1" -crop "$2" +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+shot() { import -window "$1" "$2"; }
+
+# --- first start: no hisc.dat ---
+"$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+game_pid=$!
+
+main="" box=""
+find_windows() {
+  main="" box=""
+  for w in $(windows_of "$game_pid"); do
+    if [ "$(size_of "$w")" = "320x240" ]; then main=$w; else viewable "$w" && box=$w; fi
+  done
+  [ -n "$main" ] && [ -n "$box" ]
+}
+if wait_for find_windows 100; then
+  pass "error box opened"
+  viewable "$main" && fail "the window is shown before the error box is closed" || pass "window still hidden under the box"
+  xprop -id "$box" _NET_WM_NAME | grep -q '"ポタモップ"' && pass "box caption" || fail "box caption: $(xprop -id "$box" _NET_WM_NAME)"
+  shot "$box" box.png
+  # The error icon: a red disc left of the text.
+  [ "$(convert box.png -crop 1x1+16+28 -format '%[hex:p{0,0}]' info:)" = "D83B3B" ] && pass "error icon" || fail "no error icon"
+  xdotool key --window "$box" Return 2>/dev/null
+else
+  fail "no error box (windows: $(windows_of "$game_pid"))"
+fi
+grep -q 'ファイルが見つかりません\.' stderr.txt && pass "error text on stderr" || fail "stderr: $(cat stderr.txt)"
+
+if wait_for 'viewable "$main"' 50; then pass "window shown"; else fail "window not shown"; fi
+[ "$(size_of "$main")" = "320x240" ] && pass "client area 320x240" || fail "client area $(size_of "$main")"
+xprop -id "$main" _NET_WM_NAME | grep -q '"ポタモップ"' && pass "caption" || fail "caption"
+origin=$(origin_of "$main")
+x=${origin%,*} y=${origin#*,}
+# Centred on the 1024 x 768 screen (the frame may shift it a little).
+if [ $((x - 352)) -ge -8 ] && [ $((x - 352)) -le 8 ] && [ $((y - 264)) -ge -30 ] && [ $((y - 264)) -le 30 ]; then
+  pass "centred at $origin"
+else
+  fail "not centred: $origin"
+fi
+
+xdotool windowactivate --sync "$main" 2>/dev/null
+# A click shortens the intro; then the pointer rests where it hovers nothing.
+xdotool mousemove --window "$main" 160 60 click 1
+sleep 2.5
+shot "$main" title.png
+if [ "${POTAMOP_UPDATE_REFERENCE:-0}" = 1 ]; then
+  cp title.png "$reference"
+  echo "reference written: $reference"
+fi
+diff=$(compare -metric AE "$reference" title.png null: 2>&1)
+[ "$diff" = "0" ] && pass "title menu matches the reference" || fail "title menu differs from the reference in $diff pixels"
+
+# START cell (50,150) and RANKING cell (180,150), 24 px tall.
+xdotool mousemove --window "$main" 100 165
+sleep 0.3
+shot "$main" start.png
+s=$(red_pixels start.png 70x22+50+151) r=$(red_pixels start.png 100x22+180+151)
+[ "$s" -gt 100 ] && [ "$r" -eq 0 ] && pass "START box" || fail "START hover: red $s / $r"
+xdotool mousemove --window "$main" 250 165
+sleep 0.3
+shot "$main" ranking.png
+s=$(red_pixels ranking.png 70x22+50+151) r=$(red_pixels ranking.png 100x22+180+151)
+[ "$s" -eq 0 ] && [ "$r" -gt 100 ] && pass "RANKING box" || fail "RANKING hover: red $s / $r"
+
+# --- full screen and back ---
+xdotool key alt+F8
+if wait_for '[ "$(size_of "$main")" = "1024x768" ]' 50; then pass "full screen 1024x768"; else fail "full screen: $(size_of "$main")"; fi
+sleep 0.5
+# The same START hover through the scaled picture (x 3.2): the pointer maps back.
+xdotool mousemove --window "$main" 320 528
+sleep 0.4
+shot "$main" full.png
+s=$(red_pixels full.png 220x70+160+484) r=$(red_pixels full.png 320x70+576+484)
+[ "$s" -gt 1000 ] && [ "$r" -eq 0 ] && pass "START box in full screen" || fail "full-screen hover: red $s / $r"
+xdotool key alt+F8
+if wait_for '[ "$(size_of "$main")" = "320x240" ]' 50; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
+wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
+
+# --- Escape quits and saves ---
+xdotool windowactivate --sync "$main" 2>/dev/null
+xdotool key Escape
+if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+  wait "$game_pid"
+  rc=$?
+  game_pid=""
+  [ "$rc" -eq 0 ] && pass "exit 0 on Escape" || fail "exit code $rc on Escape"
+else
+  fail "still running after Escape"
+fi
+lines=$(wc -l <hisc.dat 2>/dev/null || echo 0)
+crlf=$(grep -c $'\r$' hisc.dat 2>/dev/null || echo 0)
+[ "$lines" -eq 20 ] && [ "$crlf" -eq 20 ] && pass "hisc.dat: 20 CR LF lines" || fail "hisc.dat: $lines lines, $crlf with CR LF"
+
+# --- second start: no box; SIGTERM shuts down cleanly ---
+rm -f hisc.dat.before && cp hisc.dat hisc.dat.before
+"$game" >"$work/stdout2.txt" 2>"$work/stderr2.txt" &
+game_pid=$!
+second=""
+if wait_for 'second=$(windows_of "$game_pid" | head -1); [ -n "$second" ] && viewable "$second"' 50; then
+  pass "second start without a box"
+  [ "$(windows_of "$game_pid" | wc -l)" -eq 1 ] || fail "more than one window on the second start"
+fi
+rm -f hisc.dat
+kill -TERM "$game_pid"
+if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+  wait "$game_pid"
+  rc=$?
+  game_pid=""
+  [ "$rc" -eq 0 ] && pass "exit 0 on SIGTERM" || fail "exit code $rc on SIGTERM"
+  cmp -s hisc.dat hisc.dat.before && pass "hisc.dat written again on SIGTERM" || fail "hisc.dat not written on SIGTERM"
+else
+  fail "still running after SIGTERM"
+fi
+[ -s stderr2.txt ] && fail "second start wrote to stderr: $(cat stderr2.txt)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; shots kept in ${POTAMOP_SHOTS:-<set POTAMOP_SHOTS to keep them>}"
+  [ -n "${POTAMOP_SHOTS:-}" ] && mkdir -p "$POTAMOP_SHOTS" && cp ./*.png "$POTAMOP_SHOTS"/
+  exit 1
+fi
+[ -n "${POTAMOP_SHOTS:-}" ] && mkdir -p "$POTAMOP_SHOTS" && cp ./*.png "$POTAMOP_SHOTS"/
+echo "all checks passed"
