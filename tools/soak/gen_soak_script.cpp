@@ -1,8 +1,12 @@
 // Writes a long, random but valid replay script for potamop-replay to
 // standard output, the same for the same FRAMES and SEED:
 //
-//   potamop-soakgen FRAMES [SEED]
+//   potamop-soakgen FRAMES [SEED [STOP]]
 //
+// With STOP, the run ends after frame STOP, yet the script holds all the
+// same lines as the one for FRAMES: the bench keeps the same script in
+// memory, so the two runs' peak memory differs only by what the frames
+// after STOP added.
 // The script walks through every screen again and again: the intro watched
 // to its end or cut short by a click, the title menu, the ranking board and
 // back, games started from START or with Alt+Up and played to game over (the
@@ -59,7 +63,8 @@ enum class Screen { Intro, Title, Board, Play };
 
 class Soak {
  public:
-  Soak(std::int64_t frames, std::uint64_t seed) : frames_(frames), rng_(seed) {}
+  Soak(std::int64_t frames, std::uint64_t seed, std::int64_t stop)
+      : frames_(frames), stop_(stop), rng_(seed) {}
 
   void Write() {
     Line("# potamop soak: " + std::to_string(frames_) + " frames");
@@ -84,6 +89,7 @@ class Soak {
           break;
       }
     }
+    if (stop_ < frames_) Stop();
     // Escape would end the run at once; it comes only last, as the player's
     // way out.
     const bool escape = (seed_bits_ & 1) != 0;
@@ -101,7 +107,15 @@ class Soak {
   }
   // An event before frame f_; nothing past the last frame is written.
   void Event(const std::string& e) {
-    if (f_ <= frames_) Line(std::to_string(f_) + " " + e);
+    if (f_ > frames_) return;
+    if (f_ > stop_) Stop();
+    Line(std::to_string(f_) + " " + e);
+  }
+  // The early end; the bench ignores the lines after it.
+  void Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    Line(std::to_string(stop_ + 1) + " end");
   }
   void Move(int x, int y) { Event("move " + std::to_string(x) + " " + std::to_string(y)); }
   void Move(Point p) { Move(p.x, p.y); }
@@ -294,6 +308,8 @@ class Soak {
   }
 
   std::int64_t frames_;
+  std::int64_t stop_;  // the last frame that runs
+  bool stopped_ = false;
   Rng rng_;
   std::uint64_t seed_bits_ = 0;
   std::int64_t f_ = 1;  // the frame the next event comes before
@@ -303,26 +319,26 @@ class Soak {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: potamop-soakgen FRAMES [SEED]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: potamop-soakgen FRAMES [SEED [STOP]]\n");
     return 2;
   }
-  char* end = nullptr;
-  const long long frames = std::strtoll(argv[1], &end, 10);
-  if (*end != '\0' || frames < 1) {
-    std::fprintf(stderr, "potamop-soakgen: FRAMES must be a whole number of at least 1\n");
+  // A whole number from 0 up, or -1 when the text is not one.
+  auto number = [](const char* text) -> long long {
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    return *text != '\0' && *end == '\0' && v >= 0 ? v : -1;
+  };
+  const long long frames = number(argv[1]);
+  const long long seed = argc >= 3 ? number(argv[2]) : 1;
+  const long long stop = argc >= 4 ? number(argv[3]) : frames;
+  if (frames < 1 || seed < 0 || stop < 1 || stop > frames) {
+    std::fprintf(stderr,
+                 "potamop-soakgen: FRAMES, SEED and STOP must be whole numbers, 1 <= STOP <= FRAMES\n");
     return 2;
   }
-  std::uint64_t seed = 1;
-  if (argc == 3) {
-    seed = std::strtoull(argv[2], &end, 10);
-    if (*end != '\0') {
-      std::fprintf(stderr, "potamop-soakgen: SEED must be a whole number\n");
-      return 2;
-    }
-  }
-  Soak soak(frames, seed);
-  soak.SetSeedBits(seed);
+  Soak soak(frames, static_cast<std::uint64_t>(seed), stop);
+  soak.SetSeedBits(static_cast<std::uint64_t>(seed));
   soak.Write();
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
