@@ -261,8 +261,11 @@ class RefusedRuns : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedRuns, ExitTwoWithOneLineAndNoFiles) {
   const Refused& p = GetParam();
-  const fs::path dir = kOut / "refused";
-  const fs::path script = kOut / "refused.script";
+  // A folder and script of its own: CTest may run the rows side by side.
+  std::string row = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(row.begin(), row.end(), '/', '-');
+  const fs::path dir = kOut / ("refused-" + row);
+  const fs::path script = kOut / ("refused-" + row + ".script");
   fs::create_directories(kOut);
   if (!p.script.empty()) std::ofstream(script, std::ios::binary) << p.script;
   std::vector<std::string> args;
