@@ -353,10 +353,10 @@ bool SdlWindow::WaitForFrame(WindowEvents& sink) {
         return false;
       }
       if (QuitRequested()) return false;
-    } else if (left > ms / 4) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds((left - ms / 5) * 1000000000 / ticks_per_second_));
+    } else if (left > ms / 10) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds((left - ms / 15) * 1000000000 / ticks_per_second_));
     }
-    // The last fifth of a millisecond is spun away, for precision.
+    // A sleep wakes some 50 µs late: the last 70 µs or so are spun away.
     now = SDL_GetPerformanceCounter();
   }
   pacer_.FrameStarted(now);

@@ -1,0 +1,131 @@
+// A plain SDL program for comparison with the game's window: the same
+// 320 x 240 window, the same renderer choice and the same 60 fps pacing,
+// but each frame only clears a 320 x 240 surface, uploads and presents it.
+// Prints the same figures as the game with POTAMOP_FRAME_STATS set.
+//
+// usage: plain_sdl [frames] [--full]   (default 720 frames, in a window)
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double CpuMicros() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 720;
+  bool full = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--full") == 0) full = true;
+    else frames = std::max(2, std::atoi(argv[i]));
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow("plain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_HIDDEN);
+  SDL_ShowWindow(window);
+  if (full) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_DisplayMode mode{};
+  SDL_GetDesktopDisplayMode(0, &mode);
+  Uint32 flags = mode.refresh_rate > 0 ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+  if (mode.refresh_rate == 60) flags |= SDL_RENDERER_PRESENTVSYNC;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer, &info);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
+  std::vector<std::uint32_t> pixels(320 * 240);
+
+  const std::uint64_t hz = SDL_GetPerformanceFrequency();
+  std::uint64_t anchor = SDL_GetPerformanceCounter();
+  std::vector<double> intervals;
+  std::uint64_t last = 0;
+  double cpu_after_first = 0;
+  long long first_ns = 0;
+  bool quit = false;
+  for (int f = 0; f < frames && !quit; ++f) {
+    const std::uint64_t due = anchor + static_cast<std::uint64_t>(f) * hz / 60;
+    for (std::uint64_t now = SDL_GetPerformanceCounter(); now < due; now = SDL_GetPerformanceCounter()) {
+      const std::uint64_t left = due - now;
+      if (left > hz / 10000) std::this_thread::sleep_for(std::chrono::nanoseconds((left - hz / 15000) * 1000000000 / hz));
+    }
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) quit = true;
+    }
+    std::memset(pixels.data(), 0, pixels.size() * 4);
+    pixels[static_cast<std::size_t>(f % (320 * 240))] = 0xFFFFFF;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), 320 * 4);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_Rect dst{0, 0, w, h};
+    if (w * 240 >= h * 320) {
+      dst.w = h * 320 / 240;
+      dst.x = (w - dst.w) / 2;
+    } else {
+      dst.h = w * 240 / 320;
+      dst.y = (h - dst.h) / 2;
+    }
+    if (dst.w != w || dst.h != h) {
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+    }
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+    if (f == 0) {
+      timespec ts{};
+      clock_gettime(CLOCK_REALTIME, &ts);
+      first_ns = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+      cpu_after_first = CpuMicros();
+    } else {
+      intervals.push_back(static_cast<double>(now - last) * 1000.0 / static_cast<double>(hz));
+    }
+    last = now;
+  }
+  const double cpu = CpuMicros() - cpu_after_first;
+  double sum = 0, max = 0;
+  for (double v : intervals) {
+    sum += v;
+    max = std::max(max, v);
+  }
+  const double n = static_cast<double>(intervals.size());
+  const double mean = sum / n;
+  double var = 0;
+  for (double v : intervals) var += (v - mean) * (v - mean);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::fprintf(stderr, "renderer %s\n", info.name);
+  std::fprintf(stderr, "frames %d\n", frames);
+  std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_ns);
+  std::fprintf(stderr, "mean_fps %.3f\n", 1000.0 / mean);
+  std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f max %.4f\n", mean, std::sqrt(var / (n - 1)), max);
+  std::fprintf(stderr, "cpu_us_per_frame %.1f\n", cpu / n);
+  std::fprintf(stderr, "peak_rss_kb %ld\n", ru.ru_maxrss);
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
