@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -248,6 +249,32 @@ INSTANTIATE_TEST_SUITE_P(Replays, Golden, ::testing::ValuesIn(CaseNames()), [](c
   std::replace(n.begin(), n.end(), '-', '_');
   return n;
 });
+
+// The dump on standard output comes before the timedemo line; a shot whose
+// frame never ran, or that cannot be written, makes the status 1.
+TEST(ReplayOutput, DumpToStdoutTimedemoLineAndMissedShots) {
+  const fs::path dir = kOut / "output";
+  fs::create_directories(kOut);
+  const fs::path script = kOut / "output.script";
+  std::ofstream(script, std::ios::binary) << "3 down\n";
+  RunResult r = RunIn(dir, {script.string(), "--dump", "-", "--timedemo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[i].rfind("{\"frame\":" + std::to_string(i + 1) + ",", 0), 0u);
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(3 frames in [0-9]+\.[0-9]+ s, [0-9]+\.[0-9]+ fps)")))
+      << lines[3];
+  EXPECT_TRUE(fs::exists(dir / "hisc.dat")) << "the shut-down writes the table";
+
+  r = RunIn(dir, {script.string(), "--shot", "9:late.png", "--shot", "1:no/such/folder/x.png", "--shot",
+                  "3:ok.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "error: ファイルが見つかりません.\n"  // no hisc.dat at the start
+            "cannot write shot \"no/such/folder/x.png\": No such file or directory\n"
+            "shot \"late.png\" not taken: frame 9 did not run\n");
+  EXPECT_TRUE(fs::exists(dir / "ok.png"));
+}
 
 // Unusable command lines and scripts stop before anything runs: exit status
 // 2, one line on standard error, and no file written (not even hisc.dat).
