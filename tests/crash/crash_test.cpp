@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -115,10 +116,25 @@ class KilledSaveTest : public ::testing::Test {
     return count;
   }
 
-  long RandomDelayUs() { return std::uniform_int_distribution<long>(0, 20000)(random_); }
+  // Kills fall 0 to 20 ms after the saver has begun, or within twice
+  // a clean run of two saves where the disk syncs slowly, so they spread
+  // over several saves.
+  long RandomDelayUs() { return std::uniform_int_distribution<long>(0, max_delay_us_)(random_); }
+  void MeasureSaves() {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome clean = RunSaver(2, -1);
+    ASSERT_TRUE(ExitedOk(clean)) << "status " << clean.status;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    max_delay_us_ = std::max<long>(max_delay_us_, 2 * us);
+    std::printf("two clean saves took %lld us; kills fall within %ld us\n", static_cast<long long>(us),
+                max_delay_us_);
+  }
 
   std::uint64_t seed_ = 0;
   int kills_ = 0;
+  long max_delay_us_ = 20000;
   std::mt19937_64 random_;
   fs::path dir_, file_;
   std::string bytes_a_, bytes_b_;
@@ -127,6 +143,7 @@ class KilledSaveTest : public ::testing::Test {
 TEST_F(KilledSaveTest, FileIsAlwaysTheOldOrTheNewTableWhole) {
   SCOPED_TRACE("seed " + std::to_string(seed_));
   SaveHighScores(crash::TableA(), file_.string());
+  MeasureSaves();
   int saw_a = 0, saw_b = 0;
   for (int k = 0; k < kills_; ++k) {
     const Outcome o = RunSaver(0, RandomDelayUs());
