@@ -92,6 +92,7 @@ void SdlErrorBox::ShowError(const std::string& message) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // no display: stderr only
     video_opened_ = true;
   }
+  if (!HasScreen()) return;  // stderr only
   if (!canvas_ && !canvas_failed_) {
     try {
       canvas_ = MakeFontCanvas();

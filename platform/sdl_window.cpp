@@ -87,6 +87,15 @@ constexpr std::uint16_t kVkF4 = 115;
 
 bool QuitSignalReceived() { return g_quit_signal != 0; }
 
+bool HasScreen() {
+  // Without a display SDL falls back to its invisible drivers; a game nobody
+  // can see or quit is worse than none, unless they were asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string name = driver;
+  return (name != "offscreen" && name != "dummy") || std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 // Frame statistics for measuring the pacing: switched on by the environment
 // variable POTAMOP_FRAME_STATS (a benchmark aid, not a setting of the game);
 // printed to stderr when the window closes.
@@ -163,6 +172,10 @@ SdlWindow::SdlWindow(ErrorReporter& errors)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+  }
+  if (!HasScreen()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    throw std::runtime_error("no display: neither X11 nor Wayland could be opened");
   }
   InstallQuitSignals();
   ticks_per_second_ = SDL_GetPerformanceFrequency();

@@ -35,6 +35,8 @@ class WindowEvents {
 
 // True once SIGINT, SIGTERM or SIGHUP came in (handlers installed with the window).
 bool QuitSignalReceived();
+// True when SDL's video runs on a real screen, not on an invisible stand-in.
+bool HasScreen();
 
 class FrameStats;
 
