@@ -3,7 +3,8 @@
 # first start without hisc.dat (the error box comes before the window), the
 # intro, the title menu against a reference picture, the hover boxes in the
 # window and in full screen, Alt+F8 twice, Escape, then a second start ended
-# by SIGTERM. Exits 77 (skipped) where the X tools are missing.
+# by SIGTERM and a third ended by Alt+F4. Exits 77 (skipped) where the X
+# tools are missing.
 #
 # usage: end_to_end.sh POTAMOP REFERENCE.png
 # POTAMOP_UPDATE_REFERENCE=1 writes the title-menu shot to REFERENCE.png.
@@ -178,6 +179,26 @@ else
   fail "still running after SIGTERM"
 fi
 [ -s stderr2.txt ] && fail "second start wrote to stderr: $(cat stderr2.txt)"
+
+# --- third start: Alt+F4 closes the window ---
+"$game" >"$work/stdout3.txt" 2>"$work/stderr3.txt" &
+game_pid=$!
+third=""
+if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewable "$third"' 50; then
+  xdotool windowactivate --sync "$third" 2>/dev/null
+  sleep 0.3
+  xdotool key alt+F4
+  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+    wait "$game_pid"
+    rc=$?
+    game_pid=""
+    [ "$rc" -eq 0 ] && pass "exit 0 on Alt+F4" || fail "exit code $rc on Alt+F4"
+  else
+    fail "still running after Alt+F4"
+  fi
+else
+  fail "third start: no window"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; shots kept in ${POTAMOP_SHOTS:-<set POTAMOP_SHOTS to keep them>}"
