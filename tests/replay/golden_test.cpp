@@ -67,9 +67,14 @@ RunResult RunIn(const fs::path& dir, const std::vector<std::string>& args, const
   if (!hisc.empty()) fs::copy_file(hisc, dir / "hisc.dat");
   // Under the leak checker, its report of suppressed leaks would add lines
   // to standard error; the bench's own lines are what is compared.
-  std::string cmd =
-      "cd " + ShellQuote(dir.string()) + " && LSAN_OPTIONS=print_suppressions=0 " + ShellQuote(kReplay);
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  std::string cmd = "cd ";
+  cmd += ShellQuote(dir.string());
+  cmd += " && LSAN_OPTIONS=print_suppressions=0 ";
+  cmd += ShellQuote(kReplay);
+  for (const auto& a : args) {
+    cmd += ' ';
+    cmd += ShellQuote(a);
+  }
   cmd += " >stdout.txt 2>stderr.txt";
   const int rc = std::system(cmd.c_str());
   RunResult r;
