@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,7 +146,7 @@ class Soak {
     }
     if (rng_.OneIn(60)) Event("nodraw");
     if (rng_.OneIn(120)) Event("key F1");
-    if (rng_.OneIn(600)) Event("key F8 alt");  // the full-screen switch
+    if (rng_.OneIn(300)) Event("key F8 alt");  // the full-screen switch
     if (rng_.OneIn(150)) IgnoredKey();
   }
   // Keys and combinations that change nothing on any screen.
@@ -174,22 +176,29 @@ class Soak {
   }
   Point OnSurface() { return {static_cast<int>(rng_.Range(0, 319)), static_cast<int>(rng_.Range(0, 239))}; }
 
-  // The intro: watched to its end (lags of at least 10 ms move the logo), or
-  // cut short by a click. Either way the title menu follows.
+  // The intro: watched to its end, or cut short by a click, which leaves
+  // 50 more counts to run. Lags under 10 ms do not move the logo at all, so
+  // now and then it stands still for a while before a lag of 10 to 40 ms
+  // lets it run: at least one count per frame, 440 counts in all.
   void Intro() {
     Wait(rng_.Range(1, 5));
-    if (rng_.OneIn(3)) {
-      Event("lag " + std::to_string(rng_.Range(20, 40)));
+    if (rng_.OneIn(4)) {
+      Event("lag " + std::to_string(rng_.Range(1, 9)));
       f_ += 1;
-      WaitQuiet(300);  // the logo runs for at most 440 / 2 frames
-    } else {
-      Wait(rng_.Range(1, 60));
-      Move(OnSurface());
-      f_ += 1;
-      Event("down");
-      f_ += 1;
+      WaitQuiet(rng_.Range(50, 300));
     }
-    f_ += 3;
+    Event("lag " + std::to_string(rng_.Range(10, 40)));
+    f_ += 1;
+    if (rng_.OneIn(3)) {
+      WaitQuiet(450);
+    } else {
+      WaitQuiet(rng_.Range(1, 60));
+      Move(rng_.Range(170, 180), rng_.Range(0, 239));  // on no title button, should the title be up
+      f_ += 1;
+      Click();
+      f_ += 1;
+      WaitQuiet(60);
+    }
     screen_ = Screen::Title;
   }
   // Frames go by with nothing but pointer moves that click nothing.
@@ -210,7 +219,15 @@ class Soak {
       Move(rng_.Range(170, 180), rng_.Range(0, 239));  // between the buttons
       Wait(rng_.Range(1, 30));
     }
-    switch (rng_.Below(3)) {
+    // Every three visits take each way out once, in a random order.
+    if (ways_left_.empty()) {
+      ways_left_ = {0, 1, 2};
+      std::swap(ways_left_[0], ways_left_[static_cast<std::size_t>(rng_.Below(3))]);
+      std::swap(ways_left_[1], ways_left_[1 + static_cast<std::size_t>(rng_.Below(2))]);
+    }
+    const int way = ways_left_.back();
+    ways_left_.pop_back();
+    switch (way) {
       case 0:
         Move(kRanking);
         f_ += 1;
@@ -310,6 +327,9 @@ class Soak {
   std::int64_t frames_;
   std::int64_t stop_;  // the last frame that runs
   bool stopped_ = false;
+  // The title menu's ways out still to take (taken from the back): the
+  // first visit opens the ranking board, so even a short soak shows it.
+  std::vector<int> ways_left_{1, 2, 0};
   Rng rng_;
   std::uint64_t seed_bits_ = 0;
   std::int64_t f_ = 1;  // the frame the next event comes before
