@@ -45,9 +45,4 @@ DateTime DateTimeFromSeconds(std::int64_t seconds) {
   return t;
 }
 
-void HeadlessDisplay::Reinitialize() {
-  surface_.Clear();
-  canvas_ = make_canvas_();
-}
-
 }  // namespace potamop::replay

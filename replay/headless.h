@@ -35,9 +35,7 @@ class ScriptedClock : public Clock {
 
 class HeadlessDisplay : public Display {
  public:
-  using CanvasFactory = std::function<std::unique_ptr<TextCanvas>()>;
-  explicit HeadlessDisplay(CanvasFactory make_canvas)
-      : make_canvas_(std::move(make_canvas)), canvas_(make_canvas_()) {}
+  explicit HeadlessDisplay(std::unique_ptr<TextCanvas> canvas) : canvas_(std::move(canvas)) {}
   bool CanDraw() override { return can_draw; }
   Surface& BackSurface() override { return surface_; }
   TextCanvas& Canvas() override { return *canvas_; }
@@ -45,16 +43,16 @@ class HeadlessDisplay : public Display {
     ++flips;
     if (on_flip) on_flip(surface_);
   }
-  // A display initialisation: a fresh, black back surface with a fresh
-  // canvas, whose settings start from the defaults again.
-  void Reinitialize();
+  // A display initialisation: a fresh, black back surface. The canvas and
+  // its glyph cache stay, as in the window; its settings carry over, which
+  // no screen notices since each sets what it uses before it writes.
+  void Reinitialize() { surface_.Clear(); }
 
   bool can_draw = true;
   long long flips = 0;
   std::function<void(const Surface&)> on_flip;  // sees the finished frame
 
  private:
-  CanvasFactory make_canvas_;
   Surface surface_;
   std::unique_ptr<TextCanvas> canvas_;
 };

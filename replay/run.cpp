@@ -122,7 +122,7 @@ int RunScript(const Script& script, const Options& options) {
   ImageList images;
   try {
     images = LoadPictures();
-    display = std::make_unique<HeadlessDisplay>([] { return MakeFontCanvas(); });
+    display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "potamop-replay: %s\n", e.what());
     dump.Close();
