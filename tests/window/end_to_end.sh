@@ -143,8 +143,19 @@ xdotool key alt+F8
 if wait_for '[ "$(size_of "$main")" = "320x240" ]' 50; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
 wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
 
-# --- Escape quits and saves ---
 xdotool windowactivate --sync "$main" 2>/dev/null
+sleep 0.3
+
+# --- Alt+Up starts a game: the title picture is gone ---
+xdotool mousemove --window "$main" 160 60 key alt+Up
+sleep 0.5
+shot "$main" play.png
+convert title.png -crop 240x60+40+0 +repage title-top.png
+convert play.png -crop 240x60+40+0 +repage play-top.png
+changed=$(compare -metric AE title-top.png play-top.png null: 2>&1)
+[ "${changed%% *}" -gt 2000 ] 2>/dev/null && pass "Alt+Up left the title menu" || fail "Alt+Up: title area changed in $changed pixels"
+
+# --- Escape quits and saves ---
 xdotool key Escape
 if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
   wait "$game_pid"
