@@ -79,6 +79,12 @@ class KilledSaveTest : public ::testing::Test {
     const std::string dir = dir_.string(), count = std::to_string(saves);
     const char* argv[] = {HISC_SAVER_PATH, dir.c_str(), count.c_str(), nullptr};
     const pid_t pid = ::fork();
+    if (pid < 0) {
+      ADD_FAILURE() << "fork: " << std::strerror(errno);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return out;
+    }
     if (pid == 0) {
       ::dup2(fds[1], STDOUT_FILENO);  // dup2 clears close-on-exec on the copy
       ::execv(argv[0], const_cast<char* const*>(argv));
