@@ -3,10 +3,6 @@
 //
 //   potamop-soakgen FRAMES [SEED [STOP]]
 //
-// With STOP, the run ends after frame STOP, yet the script holds all the
-// same lines as the one for FRAMES: the bench keeps the same script in
-// memory, so the two runs' peak memory differs only by what the frames
-// after STOP added.
 // The script walks through every screen again and again: the intro watched
 // to its end or cut short by a click, the title menu, the ranking board and
 // back, games started from START or with Alt+Up and played to game over (the
@@ -16,7 +12,12 @@
 // surface, lags from 1 to 40 ms with the odd huge one, and frames that cannot
 // draw. Escape comes only as the very last line, for odd seeds; even seeds end
 // with `end`. A script for fewer frames with the same seed is the start of
-// the longer one, so a short run and a long run can be compared.
+// the longer one.
+//
+// With STOP, the run ends after frame STOP, yet the script holds all the
+// same lines as the one for FRAMES: the bench keeps the same script in
+// memory, so the two runs' peak memory differs only by what the frames
+// after STOP added.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
