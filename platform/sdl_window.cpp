@@ -108,6 +108,9 @@ class FrameStats {
       first_frame_ns_ = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
     } else {
       intervals_ms_.push_back(static_cast<double>(now - last_) * 1000.0 / static_cast<double>(ticks_per_second));
+      // The frame timer's LagCount: whole milliseconds between frames.
+      const std::uint64_t lag = now * 1000 / ticks_per_second - last_ * 1000 / ticks_per_second;
+      ++lags_[lag == 16 ? 0 : lag == 17 ? 1 : 2];
     }
     last_ = now;
     ++frames_;
@@ -140,6 +143,7 @@ class FrameStats {
       std::fprintf(stderr, "cpu_us_per_frame_after_intro %.1f\n",
                    (end_cpu - cpu_after_intro_) / static_cast<double>(frames_ - 442));
     }
+    std::fprintf(stderr, "lag_ms 16: %ld 17: %ld other: %ld\n", lags_[0], lags_[1], lags_[2]);
     std::fprintf(stderr, "peak_rss_kb %ld\n", ru.ru_maxrss);
   }
 
@@ -156,6 +160,7 @@ class FrameStats {
   long long first_frame_ns_ = 0;
   double cpu_after_first_ = 0, cpu_after_intro_ = 0;
   std::vector<double> intervals_ms_;
+  long lags_[3] = {0, 0, 0};  // LagCount 16, 17, anything else
 };
 
 SdlWindow::SdlWindow(ErrorReporter& errors)
