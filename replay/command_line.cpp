@@ -12,15 +12,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: potamop-replay SCRIPT [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]";
 
-std::optional<Shot> ParseShot(const std::string& spec) {
-  const std::size_t colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) return std::nullopt;
+std::optional<Shot> ParseShot(const std::string& arg) {
+  const std::size_t colon = arg.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return std::nullopt;
   Shot shot;
-  const char* first = spec.data();
-  const char* last = spec.data() + colon;
+  const char* first = arg.data();
+  const char* last = arg.data() + colon;
   const auto [end, ec] = std::from_chars(first, last, shot.frame);
   if (ec != std::errc{} || end != last || shot.frame < 1 || shot.frame > kMaxFrame) return std::nullopt;
-  shot.path = spec.substr(colon + 1);
+  shot.path = arg.substr(colon + 1);
   return shot;
 }
 
