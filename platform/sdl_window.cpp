@@ -122,10 +122,11 @@ class FrameStats {
 
   void Print() const {
     const double end_cpu = CpuMicros();
-    double sum = 0, max = 0;
+    double sum = 0, max = 0, min = 1e9;
     for (double v : intervals_ms_) {
       sum += v;
       max = std::max(max, v);
+      min = std::min(min, v);
     }
     const double n = static_cast<double>(intervals_ms_.size());
     const double mean = n > 0 ? sum / n : 0;
@@ -137,7 +138,7 @@ class FrameStats {
     std::fprintf(stderr, "frames %ld\n", frames_);
     std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_frame_ns_);
     std::fprintf(stderr, "mean_fps %.3f\n", mean > 0 ? 1000.0 / mean : 0.0);
-    std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f max %.4f\n", mean, sd, max);
+    std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f min %.4f max %.4f\n", mean, sd, n > 0 ? min : 0.0, max);
     if (frames_ > 442) {
       std::fprintf(stderr, "cpu_us_per_frame_intro %.1f\n", (cpu_after_intro_ - cpu_after_first_) / 441.0);
       std::fprintf(stderr, "cpu_us_per_frame_after_intro %.1f\n",
@@ -247,7 +248,10 @@ bool SdlWindow::InitialiseDisplay() {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // The software renderer claims vsync without having any: trust only a
+    // vsync that was asked for and granted by another renderer.
+    vsync_ = (flags & SDL_RENDERER_PRESENTVSYNC) && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+             !(info.flags & SDL_RENDERER_SOFTWARE);
   }
   if (!MakeTexture()) {
     errors_.ShowError(std::string("cannot make the back surface: ") + SDL_GetError());
