@@ -1,0 +1,37 @@
+// potamop-pass SCORE: prints the check number the game-over screen shows
+// next to SCORE, for entering a score on the ranking page by hand.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "game/game.h"
+
+namespace {
+
+// A plain decimal 0..2147483647: digits only, no sign, no spaces.
+bool ParseScore(const char* text, std::int32_t& score) {
+  const std::size_t n = std::strlen(text);
+  if (n == 0 || n > 10) return false;
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (value > INT32_MAX) return false;
+  score = static_cast<std::int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int32_t score = 0;
+  if (argc != 2 || !ParseScore(argv[1], score)) {
+    std::fprintf(stderr,
+                 "usage: potamop-pass SCORE\n"
+                 "SCORE is a decimal number from 0 to 2147483647.\n");
+    return 2;
+  }
+  std::printf("%d\n", static_cast<int>(potamop::PassCode(score)));
+  return 0;
+}
