@@ -2,22 +2,21 @@
 // next to SCORE, for entering a score on the ranking page by hand.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "game/game.h"
 
 namespace {
 
-// A plain decimal 0..2147483647: digits only, no sign, no spaces.
+// A plain decimal 0..2147483647: digits only (leading zeros allowed), no
+// sign, no spaces.
 bool ParseScore(const char* text, std::int32_t& score) {
-  const std::size_t n = std::strlen(text);
-  if (n == 0 || n > 10) return false;
+  if (*text == '\0') return false;
   std::int64_t value = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+    if (value > INT32_MAX) return false;
   }
-  if (value > INT32_MAX) return false;
   score = static_cast<std::int32_t>(value);
   return true;
 }

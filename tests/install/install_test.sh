@@ -1,0 +1,102 @@
+#!/bin/sh
+# install_test.sh CMAKE BUILD_DIR: installs the build into a scratch folder
+# (with a space in its path) as the package would (prefix /usr), then checks
+# the exact list of files, the icon sizes, the menu entry, the installed
+# check-number command, and that the menu's launcher starts the game in the
+# player's data folder.
+set -u
+cmake=$1
+build=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+root="$tmp/dest dir"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+if ! DESTDIR="$root" "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1; then
+  cat "$tmp/install.log"
+  fail "cmake --install"
+  exit 1
+fi
+
+# Every installed file, and nothing else.
+expected="usr/bin/potamop
+usr/bin/potamop-pass
+usr/bin/potamop-replay
+usr/libexec/potamop/potamop-launch
+usr/share/applications/potamop.desktop
+usr/share/icons/hicolor/128x128/apps/potamop.png
+usr/share/icons/hicolor/16x16/apps/potamop.png
+usr/share/icons/hicolor/256x256/apps/potamop.png
+usr/share/icons/hicolor/32x32/apps/potamop.png
+usr/share/icons/hicolor/48x48/apps/potamop.png
+usr/share/icons/hicolor/64x64/apps/potamop.png
+usr/share/icons/hicolor/scalable/apps/potamop.svg
+usr/share/man/man6/potamop-pass.6
+usr/share/man/man6/potamop-replay.6
+usr/share/man/man6/potamop.6"
+actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$actual" != "$expected" ]; then
+  fail "installed files differ from the expected list"
+  printf '%s\n' "$expected" >"$tmp/expected"
+  printf '%s\n' "$actual" >"$tmp/actual"
+  diff "$tmp/expected" "$tmp/actual"
+fi
+for f in usr/bin/potamop usr/bin/potamop-pass usr/bin/potamop-replay usr/libexec/potamop/potamop-launch; do
+  [ -x "$root/$f" ] || fail "$f is not executable"
+done
+
+# Each PNG is the size its folder names: the IHDR width and height bytes.
+for size in 16 32 48 64 128 256; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/potamop.png"
+  [ -f "$png" ] || continue
+  got=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //;s/ $//')
+  want="0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))"
+  [ "$got" = "$want" ] || fail "${size}x${size} icon has IHDR bytes '$got'"
+done
+
+# The menu entry starts the launcher at its installed place (not the scratch
+# folder) and passes the desktop validator when it is installed.
+desktop="$root/usr/share/applications/potamop.desktop"
+grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$desktop" || fail "menu entry's Exec line: $(grep '^Exec' "$desktop")"
+grep -qx 'Icon=potamop' "$desktop" || fail "menu entry's Icon line"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+else
+  echo "desktop-file-validate not installed: menu entry not validated"
+fi
+
+pass=$("$root/usr/bin/potamop-pass" 1234)
+[ "$pass" = 63241 ] || fail "installed potamop-pass 1234 printed '$pass'"
+
+# The launcher, with a stand-in game that notes where it ran and with what.
+cat >"$root/usr/bin/potamop" <<'FAKE'
+#!/bin/sh
+printf '%s|%s\n' "$PWD" "$*" >"$POTAMOP_TEST_NOTE"
+exit 7
+FAKE
+chmod +x "$root/usr/bin/potamop"
+launch="$root/usr/libexec/potamop/potamop-launch"
+ln -s "$launch" "$tmp/menu link"
+note="$tmp/note"
+
+# check_launch NAME WANT_DIR LAUNCHER [ENV...]: runs the launcher with a
+# clean environment plus ENV and checks the game ran in WANT_DIR with the
+# arguments "a b" and its exit status came back.
+check_launch() {
+  name=$1 want=$2 launcher=$3
+  shift 3
+  rm -f "$note"
+  env -i PATH=/usr/bin:/bin POTAMOP_TEST_NOTE="$note" "$@" "$launcher" a b
+  status=$?
+  [ "$status" = 7 ] || fail "$name: launcher returned $status, not the game's 7"
+  [ -d "$want" ] || fail "$name: $want was not made"
+  got=$(cat "$note" 2>/dev/null)
+  [ "$got" = "$want|a b" ] || fail "$name: game ran as '$got', wanted '$want|a b'"
+}
+check_launch "XDG_DATA_HOME set" "$tmp/xdg data/potamop" "$launch" HOME="$tmp/home" XDG_DATA_HOME="$tmp/xdg data"
+check_launch "XDG_DATA_HOME unset" "$tmp/home/.local/share/potamop" "$launch" HOME="$tmp/home"
+check_launch "through a symbolic link" "$tmp/home/.local/share/potamop" "$tmp/menu link" HOME="$tmp/home"
+
+[ "$failed" = 0 ] && echo "install tree OK"
+exit "$failed"
