@@ -1,9 +1,9 @@
 #!/bin/sh
 # install_test.sh CMAKE BUILD_DIR: installs the build into a scratch folder
 # (with a space in its path) as the package would (prefix /usr), then checks
-# the exact list of files, the icon sizes, the menu entry, the installed
-# check-number command, and that the menu's launcher starts the game in the
-# player's data folder.
+# the exact list of files, the icon sizes, the menu entry, the manual pages,
+# the installed check-number command, and that the menu's launcher starts
+# the game in the player's data folder.
 set -u
 cmake=$1
 build=$2
@@ -32,9 +32,9 @@ usr/share/icons/hicolor/32x32/apps/potamop.png
 usr/share/icons/hicolor/48x48/apps/potamop.png
 usr/share/icons/hicolor/64x64/apps/potamop.png
 usr/share/icons/hicolor/scalable/apps/potamop.svg
-usr/share/man/man6/potamop-pass.6
-usr/share/man/man6/potamop-replay.6
-usr/share/man/man6/potamop.6"
+usr/share/man/man6/potamop-pass.6.gz
+usr/share/man/man6/potamop-replay.6.gz
+usr/share/man/man6/potamop.6.gz"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   fail "installed files differ from the expected list"
@@ -64,6 +64,14 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
 else
   echo "desktop-file-validate not installed: menu entry not validated"
+fi
+
+# The manual pages unpack and format without a single troff warning.
+if command -v groff >/dev/null 2>&1; then
+  for page in "$root"/usr/share/man/man6/*.6.gz; do
+    warnings=$(gzip -dc "$page" | groff -k -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+  done
 fi
 
 pass=$("$root/usr/bin/potamop-pass" 1234)
