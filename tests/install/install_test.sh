@@ -1,10 +1,11 @@
 #!/bin/sh
 # install_test.sh CMAKE BUILD_DIR: installs the build into a scratch folder
 # (with a space in its path) as the package would (prefix /usr), then checks
-# the exact list of files, the icon sizes, the menu entry, the manual pages,
-# the installed check-number command, and that the menu's launcher starts
-# the game in the player's data folder.
+# the exact list of files (installed_files.txt), the icon sizes, the menu
+# entry, the manual pages, the installed check-number command, and that the
+# menu's launcher starts the game in the player's data folder.
 set -u
+here=$(dirname "$0")
 cmake=$1
 build=$2
 tmp=$(mktemp -d)
@@ -19,22 +20,8 @@ if ! DESTDIR="$root" "$cmake" --install "$build" --prefix /usr >"$tmp/install.lo
   exit 1
 fi
 
-# Every installed file, and nothing else.
-expected="usr/bin/potamop
-usr/bin/potamop-pass
-usr/bin/potamop-replay
-usr/libexec/potamop/potamop-launch
-usr/share/applications/potamop.desktop
-usr/share/icons/hicolor/128x128/apps/potamop.png
-usr/share/icons/hicolor/16x16/apps/potamop.png
-usr/share/icons/hicolor/256x256/apps/potamop.png
-usr/share/icons/hicolor/32x32/apps/potamop.png
-usr/share/icons/hicolor/48x48/apps/potamop.png
-usr/share/icons/hicolor/64x64/apps/potamop.png
-usr/share/icons/hicolor/scalable/apps/potamop.svg
-usr/share/man/man6/potamop-pass.6.gz
-usr/share/man/man6/potamop-replay.6.gz
-usr/share/man/man6/potamop.6.gz"
+# Every installed file, and nothing else (sorted as LC_ALL=C sort does).
+expected=$(cat "$here/installed_files.txt")
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   fail "installed files differ from the expected list"
