@@ -40,6 +40,15 @@ for size in 16 32 48 64 128 256; do
   got=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //;s/ $//')
   want="0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))"
   [ "$got" = "$want" ] || fail "${size}x${size} icon has IHDR bytes '$got'"
+  # And it shows the drop: clear corners, amber low in the middle where the
+  # drop is widest, the night-blue tile (not the sheet's blue key) on both
+  # sides of its tip.
+  if command -v convert >/dev/null 2>&1; then
+    c=$((size / 2)) y=$((size * 6 / 10)) t=$((size / 5)) l=$((size / 2 - size / 6)) r=$((size / 2 + size / 6))
+    tile() { echo "p{$1,$t}.a>0.99 && p{$1,$t}.b<0.6 && p{$1,$t}.b>=p{$1,$t}.r"; }
+    looks=$(convert "$png" -format "%[fx:p{0,0}.a<0.01 && p{$c,$y}.a>0.99 && p{$c,$y}.r>0.8 && p{$c,$y}.b<0.4 && $(tile $l) && $(tile $r)]" info:)
+    [ "$looks" = 1 ] || fail "${size}x${size} icon does not show an amber drop on a blue tile"
+  fi
 done
 
 # The menu entry starts the launcher at its installed place (not the scratch
