@@ -289,7 +289,15 @@ std::unique_ptr<TextCanvas> MakeFontCanvas() { return std::make_unique<FontCanva
 }  // namespace potamop
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig 2.14 loses a few bytes while it parses its configuration; that
-// is the library's, not ours, so leak checks of sanitized builds skip it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Leak checks of sanitized builds skip two libraries' own losses: fontconfig
+// 2.14 loses a few bytes while it parses its configuration, and SDL opens a
+// D-Bus connection that it never closes. Every program with a canvas links
+// this file, so the one list of suppressions lives here.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
+// Keep the report of suppressions used off stderr: the game's stderr is for
+// its own messages.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
