@@ -72,8 +72,8 @@ void TForm1::KeyDown(std::uint16_t& key, unsigned shift) {
 }
 
 std::int32_t TForm1::Timer(std::int32_t lag_count) {
-  FrameContext ctx{state_,          random_,      c_.DXDraw1.BackSurface(), c_.DXDraw1.Canvas(),
-                   c_.DXImageList1, c_.clock,     c_.DXTimer1.MeasuredFps()};
+  FrameContext ctx{state_,          random_,  c_.DXDraw1.BackSurface(), c_.DXDraw1.Canvas(),
+                   c_.DXImageList1, c_.clock, c_.DXTimer1.MeasuredFps()};
   try {
     return RunFrame(ctx, c_.DXDraw1, c_.DXSound1, lag_count);
   } catch (const std::exception& e) {

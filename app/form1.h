@@ -35,15 +35,15 @@ class TForm1 {
 
   // Each of these runs its handler and shows any error it raises in the
   // error box; the program then goes on.
-  void Create();                                       // OnCreate
-  void Destroy();                                      // OnDestroy
-  void DisplayInitialized(std::uint64_t now_ms);       // OnInitialize
-  void DisplayFinalized(std::uint64_t now_ms);         // OnFinalize
-  void MouseMove(unsigned shift, int x, int y);        // OnMouseMove
+  void Create();                                                     // OnCreate
+  void Destroy();                                                    // OnDestroy
+  void DisplayInitialized(std::uint64_t now_ms);                     // OnInitialize
+  void DisplayFinalized(std::uint64_t now_ms);                       // OnFinalize
+  void MouseMove(unsigned shift, int x, int y);                      // OnMouseMove
   void MouseDown(MouseButton button, unsigned shift, int x, int y);  // OnMouseDown
-  void KeyDown(std::uint16_t& key, unsigned shift);    // OnKeyDown
+  void KeyDown(std::uint16_t& key, unsigned shift);                  // OnKeyDown
   // One frame of the timer; returns the sound cue started, 0 if none.
-  std::int32_t Timer(std::int32_t lag_count);          // OnTimer
+  std::int32_t Timer(std::int32_t lag_count);  // OnTimer
 
   GameState& State() { return state_; }
   Random& Generator() { return random_; }

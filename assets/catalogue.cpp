@@ -7,8 +7,8 @@
 namespace potamop {
 
 namespace embedded {
-#define POTAMOP_EMBEDDED(name)          \
-  extern const std::uint8_t name[];     \
+#define POTAMOP_EMBEDDED(name)      \
+  extern const std::uint8_t name[]; \
   extern const std::size_t name##_size;
 POTAMOP_EMBEDDED(picture_drops)
 POTAMOP_EMBEDDED(picture_rag)
@@ -63,15 +63,24 @@ std::span<const std::uint8_t> PictureFile(int index) {
 std::span<const std::uint8_t> SoundFile(int index) {
   using namespace embedded;
   switch (index) {
-    case 0: return {sound_title, sound_title_size};        // the title menu opens
-    case 1: return {sound_soak, sound_soak_size};          // "ji": one unit soaked
-    case 2: return {sound_pop, sound_pop_size};            // a drop soaked up
-    case 3: return {sound_wring, sound_wring_size};        // "cho": a wringing step
-    case 4: return {sound_uwa, sound_uwa_size};            // a drop reached the bottom
-    case 5: return {sound_jingle, sound_jingle_size};      // the maker's logo
-    case 6: return {sound_sa, sound_sa_size};              // "saa.": a game starts
-    case 7: return {sound_dripover, sound_dripover_size};  // game over
-    default: throw std::out_of_range("no sound " + std::to_string(index));
+    case 0:
+      return {sound_title, sound_title_size};  // the title menu opens
+    case 1:
+      return {sound_soak, sound_soak_size};  // "ji": one unit soaked
+    case 2:
+      return {sound_pop, sound_pop_size};  // a drop soaked up
+    case 3:
+      return {sound_wring, sound_wring_size};  // "cho": a wringing step
+    case 4:
+      return {sound_uwa, sound_uwa_size};  // a drop reached the bottom
+    case 5:
+      return {sound_jingle, sound_jingle_size};  // the maker's logo
+    case 6:
+      return {sound_sa, sound_sa_size};  // "saa.": a game starts
+    case 7:
+      return {sound_dripover, sound_dripover_size};  // game over
+    default:
+      throw std::out_of_range("no sound " + std::to_string(index));
   }
 }
 

@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
   int frames = 720;
   bool full = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--full") == 0) full = true;
-    else frames = std::max(2, std::atoi(argv[i]));
+    if (std::strcmp(argv[i], "--full") == 0)
+      full = true;
+    else
+      frames = std::max(2, std::atoi(argv[i]));
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
   std::vector<std::uint32_t> pixels(320 * 240);
 
   const std::uint64_t hz = SDL_GetPerformanceFrequency();
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
     const std::uint64_t due = anchor + static_cast<std::uint64_t>(f) * hz / 60;
     for (std::uint64_t now = SDL_GetPerformanceCounter(); now < due; now = SDL_GetPerformanceCounter()) {
       const std::uint64_t left = due - now;
-      if (left > hz / 10000) std::this_thread::sleep_for(std::chrono::nanoseconds((left - hz / 15000) * 1000000000 / hz));
+      if (left > hz / 10000)
+        std::this_thread::sleep_for(std::chrono::nanoseconds((left - hz / 15000) * 1000000000 / hz));
     }
     const std::uint64_t now = SDL_GetPerformanceCounter();
     SDL_Event e;

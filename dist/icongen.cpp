@@ -108,7 +108,9 @@ std::vector<std::uint8_t> Render(const Drop& drop, int size) {
       const double n = kSamples * kSamples;
       std::uint8_t* p = &rgba[static_cast<std::size_t>((y * size + x) * 4)];
       if (sum.a == 0) continue;
-      auto channel = [&](double c) { return static_cast<std::uint8_t>(std::clamp(c / sum.a * 255 + 0.5, 0.0, 255.0)); };
+      auto channel = [&](double c) {
+        return static_cast<std::uint8_t>(std::clamp(c / sum.a * 255 + 0.5, 0.0, 255.0));
+      };
       p[0] = channel(sum.r);
       p[1] = channel(sum.g);
       p[2] = channel(sum.b);
@@ -129,8 +131,9 @@ bool WritePng(const std::string& path, int size, const std::vector<std::uint8_t>
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < size; ++y) png_write_row(png, &rgba[static_cast<std::size_t>(y * size * 4)]);
   png_write_end(png, nullptr);

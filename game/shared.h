@@ -16,8 +16,8 @@ class Random {
 
   std::int32_t operator()(std::int32_t n) {
     seed = seed * 134775813u + 1u;
-    return static_cast<std::int32_t>(
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >> 32);
+    return static_cast<std::int32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >>
+                                     32);
   }
   bool operator==(const Random&) const = default;
 };

@@ -39,9 +39,12 @@ std::vector<std::string> WrapText(TextCanvas& canvas, const std::string& text, i
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
     const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0) len = 4;
-    else if (lead >= 0xE0) len = 3;
-    else if (lead >= 0xC0) len = 2;
+    if (lead >= 0xF0)
+      len = 4;
+    else if (lead >= 0xE0)
+      len = 3;
+    else if (lead >= 0xC0)
+      len = 2;
     const std::string ch = text.substr(i, len);
     i += len;
     if (ch == "\n") {
@@ -146,7 +149,8 @@ bool SdlErrorBox::Run(const std::string& message) {
     SDL_DestroyWindow(box);
     return false;
   }
-  if (owner_ != nullptr && (SDL_GetWindowFlags(owner_) & SDL_WINDOW_SHOWN)) SDL_SetWindowModalFor(box, owner_);
+  if (owner_ != nullptr && (SDL_GetWindowFlags(owner_) & SDL_WINDOW_SHOWN))
+    SDL_SetWindowModalFor(box, owner_);
   SDL_ShowWindow(box);
   SDL_RaiseWindow(box);
   const int cursor = SDL_ShowCursor(SDL_QUERY);
@@ -184,22 +188,31 @@ bool SdlErrorBox::Run(const std::string& message) {
           kept.push_back(e);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           open = false;
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           paint();
         }
         break;
       case SDL_KEYDOWN:
         if (e.key.windowID != id) break;
         switch (e.key.keysym.sym) {
-          case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_SPACE: case SDLK_ESCAPE: open = false; break;
-          default: break;
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER:
+          case SDLK_SPACE:
+          case SDLK_ESCAPE:
+            open = false;
+            break;
+          default:
+            break;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) pressed = on_button(e.button.x, e.button.y);
+        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT)
+          pressed = on_button(e.button.x, e.button.y);
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && pressed && on_button(e.button.x, e.button.y)) {
+        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && pressed &&
+            on_button(e.button.x, e.button.y)) {
           open = false;
         }
         pressed = false;

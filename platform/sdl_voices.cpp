@@ -6,9 +6,7 @@
 
 namespace potamop {
 
-VoiceMixer::VoiceMixer(std::vector<SoundClip> clips) : clips_(std::move(clips)) {
-  voices_.reserve(64);
-}
+VoiceMixer::VoiceMixer(std::vector<SoundClip> clips) : clips_(std::move(clips)) { voices_.reserve(64); }
 
 void VoiceMixer::Start(int item) {
   if (item < 0 || static_cast<std::size_t>(item) >= clips_.size()) return;

@@ -51,33 +51,64 @@ std::uint16_t VirtualKey(SDL_Keycode sym) {
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<std::uint16_t>(112 + (sym - SDLK_F1));
   if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<std::uint16_t>(97 + (sym - SDLK_KP_1));
   switch (sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    default: return 0;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return 17;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return 18;
+    case SDLK_PAUSE:
+      return 19;
+    case SDLK_CAPSLOCK:
+      return 20;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_PAGEUP:
+      return 33;
+    case SDLK_PAGEDOWN:
+      return 34;
+    case SDLK_END:
+      return 35;
+    case SDLK_HOME:
+      return 36;
+    case SDLK_LEFT:
+      return 37;
+    case SDLK_UP:
+      return 38;
+    case SDLK_RIGHT:
+      return 39;
+    case SDLK_DOWN:
+      return 40;
+    case SDLK_INSERT:
+      return 45;
+    case SDLK_DELETE:
+      return 46;
+    case SDLK_KP_0:
+      return 96;
+    case SDLK_KP_MULTIPLY:
+      return 106;
+    case SDLK_KP_PLUS:
+      return 107;
+    case SDLK_KP_MINUS:
+      return 109;
+    case SDLK_KP_PERIOD:
+      return 110;
+    case SDLK_KP_DIVIDE:
+      return 111;
+    default:
+      return 0;
   }
 }
 
@@ -107,7 +138,8 @@ class FrameStats {
       clock_gettime(CLOCK_REALTIME, &ts);
       first_frame_ns_ = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
     } else {
-      intervals_ms_.push_back(static_cast<double>(now - last_) * 1000.0 / static_cast<double>(ticks_per_second));
+      intervals_ms_.push_back(static_cast<double>(now - last_) * 1000.0 /
+                              static_cast<double>(ticks_per_second));
       // The frame timer's LagCount: whole milliseconds between frames.
       const std::uint64_t lag = now * 1000 / ticks_per_second - last_ * 1000 / ticks_per_second;
       ++lags_[lag == 16 ? 0 : lag == 17 ? 1 : 2];
@@ -138,7 +170,8 @@ class FrameStats {
     std::fprintf(stderr, "frames %ld\n", frames_);
     std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_frame_ns_);
     std::fprintf(stderr, "mean_fps %.3f\n", mean > 0 ? 1000.0 / mean : 0.0);
-    std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f min %.4f max %.4f\n", mean, sd, n > 0 ? min : 0.0, max);
+    std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f min %.4f max %.4f\n", mean, sd, n > 0 ? min : 0.0,
+                 max);
     if (frames_ > 442) {
       std::fprintf(stderr, "cpu_us_per_frame_intro %.1f\n", (cpu_after_intro_ - cpu_after_first_) / 441.0);
       std::fprintf(stderr, "cpu_us_per_frame_after_intro %.1f\n",
@@ -165,10 +198,7 @@ class FrameStats {
 };
 
 SdlWindow::SdlWindow(ErrorReporter& errors)
-    : errors_(errors),
-      back_(std::make_unique<Surface>()),
-      ticks_per_second_(0),
-      pacer_(1) {
+    : errors_(errors), back_(std::make_unique<Surface>()), ticks_per_second_(0), pacer_(1) {
   // Our own handlers: SIGHUP too, and none of them ever ends the process.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -222,8 +252,8 @@ void SdlWindow::Hide() { SDL_HideWindow(window_); }
 
 bool SdlWindow::MakeTexture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Surface::kWidth,
-                               Surface::kHeight);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               Surface::kWidth, Surface::kHeight);
   return texture_ != nullptr;
 }
 
@@ -376,7 +406,8 @@ bool SdlWindow::WaitForFrame(WindowEvents& sink) {
       }
       if (QuitRequested()) return false;
     } else if (left > ms / 10) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds((left - ms / 15) * 1000000000 / ticks_per_second_));
+      std::this_thread::sleep_for(
+          std::chrono::nanoseconds((left - ms / 15) * 1000000000 / ticks_per_second_));
     }
     // A sleep wakes some 50 µs late: the last 70 µs or so are spun away.
     now = SDL_GetPerformanceCounter();
@@ -396,16 +427,27 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
       if (e.window.windowID != id) break;
       const bool was_active = focused_ && !minimised_;
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit_requested_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
-        case SDL_WINDOWEVENT_RESTORED: minimised_ = false; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimised_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          minimised_ = false;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           // While no frames run, the last frame is shown again.
           if (CanDraw()) Present();
           break;
-        default: break;
+        default:
+          break;
       }
       const bool active = focused_ && !minimised_;
       if (active != was_active) sink.ActiveChanged(active);

@@ -15,12 +15,12 @@ class ImageList;
 
 // Local date and time, as the clock shows it.
 struct DateTime {
-  int year = 2000;   // e.g. 2026
-  int month = 1;     // 1..12
-  int day = 1;       // 1..31
-  int hour = 0;      // 0..23
-  int minute = 0;    // 0..59
-  int second = 0;    // 0..59
+  int year = 2000;  // e.g. 2026
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
+  int minute = 0;   // 0..59
+  int second = 0;   // 0..59
 };
 
 class Clock {

@@ -1,8 +1,32 @@
 #!/bin/sh
-# Installs what is missing, builds the game and runs every test.
+# Installs what is missing, builds the game and runs every test: the unit,
+# golden-replay, window and install tests (warnings as errors), the same
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# hisc.dat fuzzer for a minute, a soak of a million frames, and the format
+# check.
 set -eu
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
 ./scripts/deps.sh test
+
+echo "== build and test (Release, warnings as errors)"
 ./scripts/build.sh -DPOTAMOP_TESTS=ON -DPOTAMOP_WERROR=ON
-cd build
-ctest --output-on-failure -j "$(nproc)"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DPOTAMOP_SANITIZE=ON \
+  -DPOTAMOP_TESTS=ON -DPOTAMOP_WERROR=ON
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== fuzz the hisc.dat reader for 60 s"
+./scripts/fuzz.sh 60
+
+echo "== soak: a million frames of random input"
+./scripts/soak.sh 1000000
+
+echo "== format"
+./scripts/format-check.sh
+
+echo "all checks passed"

@@ -55,7 +55,8 @@ std::uint8_t CubeDither(Rgb c, int x, int y, double strength) {
 // colour mixing, at the price of more colour entries.
 std::uint8_t CubeDitherSplit(Rgb c, int x, int y) {
   auto t = [](int px, int py) { return (kBayer[py & 3][px & 3] + 0.5) / 16.0; };
-  return CubeEntry(DitherLevel(c.r, t(x, y)), DitherLevel(c.g, t(x + 2, y + 1)), DitherLevel(c.b, t(x + 1, y + 2)));
+  return CubeEntry(DitherLevel(c.r, t(x, y)), DitherLevel(c.g, t(x + 2, y + 1)),
+                   DitherLevel(c.b, t(x + 1, y + 2)));
 }
 
 Rgb EntryRgb(std::uint8_t e) {
@@ -126,7 +127,7 @@ bool IsAmber(Rgb c) { return c.r >= c.g && c.g >= c.b && c.r > 0; }
 
 // Amber liquid by light: dark brown edges through golden brown to light gold.
 Rgb Amber(double l) {
-  static const Rgb stops[] = {{55, 18, 0},    {120, 50, 0},   {175, 90, 5},   {215, 135, 15},
+  static const Rgb stops[] = {{55, 18, 0},    {120, 50, 0},   {175, 90, 5},    {215, 135, 15},
                               {245, 180, 40}, {255, 215, 90}, {255, 240, 160}, {255, 255, 230}};
   constexpr int n = sizeof(stops) / sizeof(stops[0]);
   const double t = std::clamp(l, 0.0, 1.0) * (n - 1);
@@ -252,8 +253,8 @@ Stroke Ring(double cx, double cy, double radius, double thickness) {
 // What lies under one pixel centre of a set of strokes: how far inside
 // (height of the tube, 0 outside) and the surface normal there.
 struct Hit {
-  double height = 0;   // 0..1 inside, 0 outside
-  double outside = 1e9;  // distance beyond the nearest stroke edge, pixels
+  double height = 0;              // 0..1 inside, 0 outside
+  double outside = 1e9;           // distance beyond the nearest stroke edge, pixels
   double away_x = 0, away_y = 0;  // unit direction from that stroke outwards
   Vec3 normal;
 };
@@ -349,7 +350,7 @@ Picture MakeRag() {
   struct Line {
     double x0, y0, x1, y1;
   };
-  const Line creases[] = {{1, 1, 21, 18},  {58, 1, 37, 18},  {1, 38, 20, 22},
+  const Line creases[] = {{1, 1, 21, 18},   {58, 1, 37, 18}, {1, 38, 20, 22},
                           {58, 38, 39, 22}, {11, 1, 25, 17}, {49, 38, 35, 23}};
   std::uint32_t seed = 20250611;
   auto next = [&seed] {
@@ -612,17 +613,42 @@ Picture MakeLogo() {
   // Centre lines of the letters in a 15 x 29 cell: x 3..12, y 3..26.
   using Path = std::vector<Point>;
   const std::map<char, std::vector<Path>> letters = {
-      {'D', {{{3, 3}, {3, 26}}, {{3, 3}, {7, 3}, {10.5, 5.5}, {12, 10}, {12, 19}, {10.5, 23.5}, {7, 26}, {3, 26}}}},
+      {'D',
+       {{{3, 3}, {3, 26}},
+        {{3, 3}, {7, 3}, {10.5, 5.5}, {12, 10}, {12, 19}, {10.5, 23.5}, {7, 26}, {3, 26}}}},
       {'R',
        {{{3, 26}, {3, 3}, {8, 3}, {11, 4.5}, {12, 8}, {12, 11}, {11, 13.5}, {8, 15}, {3, 15}},
         {{7, 15}, {12, 26}}}},
-      {'O', {{{7.5, 3}, {10.5, 4}, {12, 8}, {12, 21}, {10.5, 25}, {7.5, 26}, {4.5, 25}, {3, 21}, {3, 8}, {4.5, 4}, {7.5, 3}}}},
+      {'O',
+       {{{7.5, 3},
+         {10.5, 4},
+         {12, 8},
+         {12, 21},
+         {10.5, 25},
+         {7.5, 26},
+         {4.5, 25},
+         {3, 21},
+         {3, 8},
+         {4.5, 4},
+         {7.5, 3}}}},
       {'P', {{{3, 26}, {3, 3}, {8, 3}, {11, 4.5}, {12, 8}, {12, 11}, {11, 14}, {8, 16}, {3, 16}}}},
       {'W', {{{3, 3}, {4.5, 26}, {7.5, 11}, {10.5, 26}, {12, 3}}}},
       {'K', {{{3, 3}, {3, 26}}, {{12, 3}, {3, 17}}, {{6.5, 12.5}, {12, 26}}}},
       {'S',
-       {{{12, 6.5}, {10, 3.5}, {7.5, 3}, {5, 3.5}, {3, 6}, {3, 10}, {5, 13}, {10, 16}, {12, 19},
-         {12, 23}, {10, 25.5}, {7.5, 26}, {5, 25.5}, {3, 22.5}}}},
+       {{{12, 6.5},
+         {10, 3.5},
+         {7.5, 3},
+         {5, 3.5},
+         {3, 6},
+         {3, 10},
+         {5, 13},
+         {10, 16},
+         {12, 19},
+         {12, 23},
+         {10, 25.5},
+         {7.5, 26},
+         {5, 25.5},
+         {3, 22.5}}}},
   };
   const std::string name = "DROPWORKS";
   constexpr double kCore = 1.3, kOutline = 1.6;

@@ -91,11 +91,14 @@ void LevelTo(Signal& x, const std::function<double(double)>& target, double wind
   const int n = static_cast<int>(x.size());
   const int half = std::max(1, static_cast<int>(window * kRate / 2));
   std::vector<double> sum(static_cast<std::size_t>(n) + 1, 0.0);
-  for (int i = 0; i < n; ++i) sum[static_cast<std::size_t>(i) + 1] = sum[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i)
+    sum[static_cast<std::size_t>(i) + 1] =
+        sum[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(i)];
   Signal out(x.size());
   for (int i = 0; i < n; ++i) {
     const int a = std::max(0, i - half), b = std::min(n, i + half);
-    const double rms = std::sqrt((sum[static_cast<std::size_t>(b)] - sum[static_cast<std::size_t>(a)]) / (b - a));
+    const double rms =
+        std::sqrt((sum[static_cast<std::size_t>(b)] - sum[static_cast<std::size_t>(a)]) / (b - a));
     const double gain = std::min(Db(target(i / kRate)) / std::max(rms, 1e-6), 60.0);
     out[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] * gain;
   }
@@ -244,7 +247,8 @@ std::vector<std::int16_t> MakeSoak() {
     const double buzz = 2 * (phase - std::floor(phase)) - 1;
     x[i] = band(noise()) + 0.25 * buzz;
   }
-  LevelTo(x, [](double) { return 0.0; }, 0.01);
+  LevelTo(
+      x, [](double) { return 0.0; }, 0.01);
   Scale(x, 0.6);  // driven into the limits on purpose: a harsh, saturated sizzle
   for (double& v : x) v = std::clamp(v, -1.0, 1.0);
   Fades(x, 0.001, 0.002);
@@ -272,7 +276,9 @@ std::vector<std::int16_t> MakeWring() {
   constexpr std::size_t kN = 1025;
   Signal x = Voice(
       kN, [](double t) { return 260 - 400 * t; },
-      [](double t) { return std::array<double, 3>{t < 0.012 ? 2500.0 : 520.0, t < 0.012 ? 3500.0 : 880.0, 2600}; },
+      [](double t) {
+        return std::array<double, 3>{t < 0.012 ? 2500.0 : 520.0, t < 0.012 ? 3500.0 : 880.0, 2600};
+      },
       0.0, 3);
   Noise noise(11);
   Biquad hiss = Biquad::HighPass(2500, 0.8);
@@ -281,7 +287,8 @@ std::vector<std::int16_t> MakeWring() {
     const double ch = std::clamp((0.014 - t) / 0.004, 0.0, 1.0);
     x[i] = x[i] * (1 - ch) * std::min(1.0, t / 0.008 + 0.2) + 3.0 * ch * hiss(noise());
   }
-  LevelTo(x, [](double) { return -5.0; }, 0.008);
+  LevelTo(
+      x, [](double) { return -5.0; }, 0.008);
   Fades(x, 0.001, 0.004);
   return ToPcm(x);
 }
@@ -296,7 +303,12 @@ std::vector<std::int16_t> MakeUwa() {
         return std::array<double, 3>{320 + 480 * f, 780 + 520 * f, 2400 + 200 * f};
       },
       0.04, 5);
-  LevelTo(x, [](double t) { return Curve({{0, -12}, {0.075, -1.5}, {0.105, -2}}, t); }, 0.012);
+  LevelTo(
+      x,
+      [](double t) {
+        return Curve({{0, -12}, {0.075, -1.5}, {0.105, -2}}, t);
+      },
+      0.012);
   for (double& v : x) v = std::tanh(v * 1.8) / std::tanh(1.8);  // a shout: pushed hard
   RemoveDc(x);
   Fades(x, 0.002, 0.006);
@@ -366,9 +378,21 @@ std::vector<std::int16_t> MakeSaa() {
   LevelTo(
       hiss,
       [](double t) {
-        return Curve({{0, -34}, {0.12, -31}, {0.15, -12}, {0.2, -5}, {0.56, -5.5}, {0.6, -16}, {0.64, -6},
-                      {0.9, -4.5}, {1.36, -5}, {1.4, -15}, {1.44, -5}, {1.75, -5.5}, {2.1, -14},
-                      {2.35, -30}, {2.471, -70}},
+        return Curve({{0, -34},
+                      {0.12, -31},
+                      {0.15, -12},
+                      {0.2, -5},
+                      {0.56, -5.5},
+                      {0.6, -16},
+                      {0.64, -6},
+                      {0.9, -4.5},
+                      {1.36, -5},
+                      {1.4, -15},
+                      {1.44, -5},
+                      {1.75, -5.5},
+                      {2.1, -14},
+                      {2.35, -30},
+                      {2.471, -70}},
                      t);
       },
       0.012);
@@ -406,9 +430,23 @@ std::vector<std::int16_t> MakeDripOver() {
   LevelTo(
       x,
       [](double t) {
-        return Curve({{0, -24}, {0.02, -12}, {0.15, -5}, {0.3, -8}, {0.33, -20}, {0.36, -9}, {0.48, -5},
-                      {0.64, -8}, {0.67, -20}, {0.70, -9}, {0.82, -5}, {0.98, -8}, {1.01, -20},
-                      {1.04, -9}, {1.16, -4.5}, {1.22, -6}, {1.616, -34}},
+        return Curve({{0, -24},
+                      {0.02, -12},
+                      {0.15, -5},
+                      {0.3, -8},
+                      {0.33, -20},
+                      {0.36, -9},
+                      {0.48, -5},
+                      {0.64, -8},
+                      {0.67, -20},
+                      {0.70, -9},
+                      {0.82, -5},
+                      {0.98, -8},
+                      {1.01, -20},
+                      {1.04, -9},
+                      {1.16, -4.5},
+                      {1.22, -6},
+                      {1.616, -34}},
                      t);
       },
       0.012);

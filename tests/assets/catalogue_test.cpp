@@ -38,7 +38,8 @@ TEST(Pictures, FilesAreUncompressedEightBitBmpsWithTheSharedCubePalette) {
   for (int i = 0; i < kPictureCount; ++i) {
     SCOPED_TRACE(i);
     const auto file = PictureFile(i);
-    const std::uint32_t w = static_cast<std::uint32_t>(sizes[i][0]), h = static_cast<std::uint32_t>(sizes[i][1]);
+    const std::uint32_t w = static_cast<std::uint32_t>(sizes[i][0]),
+                        h = static_cast<std::uint32_t>(sizes[i][1]);
     const std::uint32_t stride = (w + 3) / 4 * 4;
     ASSERT_EQ(file.size(), 14u + 40 + 1024 + stride * h);
     EXPECT_EQ(file[0], 'B');
@@ -57,7 +58,8 @@ TEST(Pictures, FilesAreUncompressedEightBitBmpsWithTheSharedCubePalette) {
     EXPECT_EQ(p.height, sizes[i][1]);
     for (int e = 0; e < 256; ++e) {
       const std::uint32_t want =
-          e < 216 ? static_cast<std::uint32_t>((e % 6 * 51) << 16 | (e / 6 % 6 * 51) << 8 | (e / 36 * 51)) : 0u;
+          e < 216 ? static_cast<std::uint32_t>((e % 6 * 51) << 16 | (e / 6 % 6 * 51) << 8 | (e / 36 * 51))
+                  : 0u;
       ASSERT_EQ(p.palette[static_cast<std::size_t>(e)], want) << "entry " << e;
     }
     const std::set<std::uint8_t> used(p.indices.begin(), p.indices.end());
@@ -270,10 +272,12 @@ std::vector<double> Loudness(const SoundClip& clip) {
 }
 
 double Max(const std::vector<double>& v, std::size_t from, std::size_t to) {
-  return *std::max_element(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+  return *std::max_element(v.begin() + static_cast<std::ptrdiff_t>(from),
+                           v.begin() + static_cast<std::ptrdiff_t>(to));
 }
 double Min(const std::vector<double>& v, std::size_t from, std::size_t to) {
-  return *std::min_element(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+  return *std::min_element(v.begin() + static_cast<std::ptrdiff_t>(from),
+                           v.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 TEST(Sounds, FilesAreMonoSixteenBitPcmOfTheirLengths) {
@@ -282,13 +286,13 @@ TEST(Sounds, FilesAreMonoSixteenBitPcmOfTheirLengths) {
     SCOPED_TRACE(i);
     const auto f = SoundFile(i);
     ASSERT_GE(f.size(), 44u);
-    EXPECT_EQ(Le32(f, 20) & 0xFFFF, 1u);        // PCM
-    EXPECT_EQ(Le32(f, 20) >> 16, 1u);           // mono
+    EXPECT_EQ(Le32(f, 20) & 0xFFFF, 1u);  // PCM
+    EXPECT_EQ(Le32(f, 20) >> 16, 1u);     // mono
     EXPECT_EQ(Le32(f, 24), 22050u);
     EXPECT_EQ(Le32(f, 28), 44100u);
-    EXPECT_EQ(Le32(f, 32), 2u | 16u << 16);     // block 2, 16 bits
-    EXPECT_EQ(Le32(f, 40), samples[i] * 2);     // data bytes
-    EXPECT_EQ(Le32(f, 4), f.size() - 8);        // standard RIFF size
+    EXPECT_EQ(Le32(f, 32), 2u | 16u << 16);  // block 2, 16 bits
+    EXPECT_EQ(Le32(f, 40), samples[i] * 2);  // data bytes
+    EXPECT_EQ(Le32(f, 4), f.size() - 8);     // standard RIFF size
   }
   const auto clips = LoadSounds();
   ASSERT_EQ(clips.size(), 8u);
@@ -318,7 +322,8 @@ TEST(Sounds, LoudnessFollowsEachSoundsShape) {
   // "Ji": one loud, saturated burst.
   for (double v : db[1]) EXPECT_NEAR(v, -5, 1.5);
   const auto& ji = clips[1].samples;
-  EXPECT_GT(std::count_if(ji.begin(), ji.end(), [](std::int16_t s) { return s == 32767 || s <= -32767; }), 50);
+  EXPECT_GT(std::count_if(ji.begin(), ji.end(), [](std::int16_t s) { return s == 32767 || s <= -32767; }),
+            50);
 
   // Pop: about -8 dB falling (the part after the first 25 ms is quieter).
   EXPECT_NEAR(db[2][0], -8.5, 2);

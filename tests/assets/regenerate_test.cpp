@@ -26,9 +26,10 @@ TEST(Generator, RegeneratesTheCommittedFilesByteForByte) {
     std::ofstream(dir / f.path, std::ios::binary)
         .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
   }
-  const char* names[] = {"pictures/drops.bmp", "pictures/rag.bmp",    "pictures/bucket.bmp", "pictures/title.bmp",
-                         "pictures/logo.bmp",  "sounds/title.wav",    "sounds/soak.wav",     "sounds/pop.wav",
-                         "sounds/wring.wav",   "sounds/uwa.wav",      "sounds/jingle.wav",   "sounds/sa.wav",
+  const char* names[] = {"pictures/drops.bmp", "pictures/rag.bmp",  "pictures/bucket.bmp",
+                         "pictures/title.bmp", "pictures/logo.bmp", "sounds/title.wav",
+                         "sounds/soak.wav",    "sounds/pop.wav",    "sounds/wring.wav",
+                         "sounds/uwa.wav",     "sounds/jingle.wav", "sounds/sa.wav",
                          "sounds/dripover.wav"};
   for (int i = 0; i < kPictureCount + kSoundCount; ++i) {
     SCOPED_TRACE(names[i]);

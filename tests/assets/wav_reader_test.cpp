@@ -56,7 +56,8 @@ TEST(WavReader, ReadsChunksByTheirLengthsAndIgnoresTheRiffSize) {
       {"size of zero", Riff(0, {fmt, data})},
       {"size far too large", Riff(0xFFFFFFF0u, {fmt, data})},
       {"stored form: size plus 3 and one trailing zero byte", Riff(4 + 24 + 14 + 3, {fmt, data, Bytes{0}})},
-      {"unknown chunks skipped by length", Riff(0, {Chunk("LIST", {1, 2, 3, 4, 5, 6}), fmt, Chunk("fact", {7}), data})},
+      {"unknown chunks skipped by length",
+       Riff(0, {Chunk("LIST", {1, 2, 3, 4, 5, 6}), fmt, Chunk("fact", {7}), data})},
       {"zero id stops before junk", Riff(0, {fmt, data, zero, Chunk("data", {9, 9})})},
   };
   for (const Case& c : cases) {

@@ -54,7 +54,7 @@ TEST(PotamopPass, PrintsTheCheckNumberOfTheGameOverScreen) {
     const char* score;
     const char* code;
   } cases[] = {
-      {"0", "10007"},     {"1", "17926"},          {"1234", "63241"},      {"99990", "17606"},
+      {"0", "10007"},     {"1", "17926"},          {"1234", "63241"},     {"99990", "17606"},
       {"99991", "10007"}, {"2147483647", "91055"}, {"00001234", "63241"},
   };
   for (const auto& c : cases) {
@@ -67,8 +67,8 @@ TEST(PotamopPass, PrintsTheCheckNumberOfTheGameOverScreen) {
 
 TEST(PotamopPass, AnythingButOnePlainScoreIsAUsageError) {
   const std::vector<std::vector<std::string>> cases = {
-      {},           {"1", "2"},   {""},    {"-1"},  {"+5"},  {" 5"},   {"5 "},
-      {"2147483648"}, {"99999999999999999999"}, {"12a"}, {"0x10"}, {"1e3"}, {"3.0"},
+      {},      {"1", "2"}, {""},    {"-1"},  {"+5"}, {" 5"}, {"5 "}, {"2147483648"}, {"99999999999999999999"},
+      {"12a"}, {"0x10"},   {"1e3"}, {"3.0"},
   };
   for (const auto& args : cases) {
     const std::string shown = args.empty() ? "(none)" : "'" + args[0] + "'";

@@ -20,7 +20,8 @@ std::vector<std::int32_t> LagsOnTime(std::uint64_t ticks_per_second, int frames)
   std::vector<std::int32_t> lags;
   for (int i = 0; i < frames; ++i) {
     const std::uint64_t now = pacer.Due();
-    const auto now_ms = static_cast<std::uint64_t>(static_cast<unsigned __int128>(now) * 1000 / ticks_per_second);
+    const auto now_ms =
+        static_cast<std::uint64_t>(static_cast<unsigned __int128>(now) * 1000 / ticks_per_second);
     lags.push_back(timer.Fire(now_ms));
     pacer.FrameStarted(now);
   }
@@ -65,8 +66,8 @@ TEST(FramePacer, LateFrameKeepsGridButStallReanchorsWithoutBurst) {
 TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
   struct Case {
     int area_w, area_h;
-    Letterbox box;                // expected picture rectangle
-    int ax, ay, sx, sy;           // an area pixel and its surface pixel
+    Letterbox box;       // expected picture rectangle
+    int ax, ay, sx, sy;  // an area pixel and its surface pixel
   };
   const Case cases[] = {
       {320, 240, {0, 0, 320, 240}, 0, 0, 0, 0},
@@ -76,11 +77,11 @@ TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
       {1024, 768, {0, 0, 1024, 768}, 512, 384, 160, 120},
       {1920, 1080, {240, 0, 1440, 1080}, 240, 0, 0, 0},
       {1920, 1080, {240, 0, 1440, 1080}, 1679, 1079, 319, 239},
-      {1920, 1080, {240, 0, 1440, 1080}, 100, 540, -32, 120},  // left bar
-      {1920, 1080, {240, 0, 1440, 1080}, 239, 540, -1, 120},   // last bar pixel
-      {1920, 1080, {240, 0, 1440, 1080}, 1800, 540, 346, 120}, // right bar
-      {1280, 1024, {0, 32, 1280, 960}, 640, 10, 160, -6},      // top bar
-      {1280, 1024, {0, 32, 1280, 960}, 640, 1000, 160, 242},   // bottom bar
+      {1920, 1080, {240, 0, 1440, 1080}, 100, 540, -32, 120},   // left bar
+      {1920, 1080, {240, 0, 1440, 1080}, 239, 540, -1, 120},    // last bar pixel
+      {1920, 1080, {240, 0, 1440, 1080}, 1800, 540, 346, 120},  // right bar
+      {1280, 1024, {0, 32, 1280, 960}, 640, 10, 160, -6},       // top bar
+      {1280, 1024, {0, 32, 1280, 960}, 640, 1000, 160, 242},    // bottom bar
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.area_w << "x" << c.area_h << " at " << c.ax << "," << c.ay);

@@ -3,15 +3,15 @@
 // heard in full.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/sdl_sound.h"
@@ -20,7 +20,8 @@ namespace potamop {
 namespace {
 
 TEST(SdlSound, TwoStartsOfOneSoundBothSoundInFullOnTheDevice) {
-  const auto path = std::filesystem::temp_directory_path() / ("potamop-audio-" + std::to_string(::getpid()) + ".raw");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("potamop-audio-" + std::to_string(::getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
 
