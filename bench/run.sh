@@ -91,7 +91,7 @@ h_board=$(stage BM_FrameRankingBoard)
 timedemo() {
   local runs=()
   for _ in 1 2 3; do
-    runs+=("$("$replay" "$1" --timedemo 2>/dev/null | awk '/ fps$/ { print $(NF - 1) }')")
+    runs+=("$("$replay" "$1" --timedemo 2>/dev/null | awk '/ fps$/ { printf "%.0f\n", $(NF - 1) }')")
   done
   median3 "${runs[@]}"
 }
@@ -179,7 +179,7 @@ g_board=$(per_frame "$w_board" "$g_fps")
 g_play=$(per_frame "$w_play" "$g_fps")
 g_over=$(per_frame "$w_over" "$g_fps")
 over_mark=""
-[ "$over" = yes ] || over_mark="⁴"
+[ "$over" = yes ] || over_mark="⁵"
 
 # --- the table ---
 cores=$(nproc)
@@ -194,22 +194,24 @@ row "CPU µs/frame, title menu" "$h_title" "$g_title" "$p_cpu" "$(ratio "$g_titl
 row "CPU µs/frame, play 5 drops" "$h_play5" "$g_play¹" "$p_cpu" "$(ratio "$g_play" "$p_cpu")"
 row "CPU µs/frame, play 50 drops" "$h_play50" "—²" "$p_cpu" "—"
 row "CPU µs/frame, play 100 drops" "$h_play100" "—²" "$p_cpu" "—"
-row "CPU µs/frame, game-over overlay" "$h_over" "$g_over$over_mark" "$p_cpu" "$(ratio "$g_over" "$p_cpu")"
+row "CPU µs/frame, game-over overlay" "$h_over⁴" "$g_over$over_mark" "$p_cpu" "$(ratio "$g_over" "$p_cpu")"
 row "CPU µs/frame, ranking board" "$h_board" "$g_board" "$p_cpu" "$(ratio "$g_board" "$p_cpu")"
 row "start to first frame, ms" "—" "$g_first" "$p_first" "$(ratio "$g_first" "$p_first")"
 row "peak resident memory, MB" "—" "$g_rss" "$p_rss" "$(ratio "$g_rss" "$p_rss")"
 row "timedemo fps, intro+title, 10,000 frames" "$td_title³" "—" "—" "—"
-row "timedemo fps, soak script, ${soak_frames} frames" "$td_soak³" "—" "—" "—"
+row "timedemo fps, soak script, $(echo "$soak_frames" | sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta') frames" "$td_soak³" "—" "—" "—"
 echo
 echo "Headless: stages_bench whole frames (clear to flip, no upload). Window: ${sample_s} s of each"
 echo "screen, CPU of all the process's threads (drawing, upload, present, events, pacing)"
 echo "divided by the frames shown in that time. The floor clears, uploads and presents only."
+echo "Window figures move by 10-30 % from run to run on a loaded machine; compare within a run."
 echo
 echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, the rag off the field."
 echo "² Drops grow in number only as the score rises; driving the window to 50 or 100 drops"
 echo "  would take a long scripted game, so those are measured headless only."
 echo "³ potamop-replay --timedemo, median of three runs; the soak script is potamop-soakgen"
 echo "  ${soak_frames} 1: random play, boards and menus over every screen."
+echo "⁴ Headless, the overlay over a game of 100 drops with the debug line and RETURN lit."
 if [ "$over" != yes ]; then
-  echo "⁴ The game did not reach its game-over overlay in time; that row measured play."
+  echo "⁵ The game did not reach its game-over overlay in time; that row measured play."
 fi
