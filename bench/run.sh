@@ -48,7 +48,7 @@ for n in $(seq 170 230); do
   fi
 done
 work=$(mktemp -d)
-xvfb_pid="" wm_pid="" game_pid="" plain_pid=""
+xvfb_pid="" wm_pid="" game_pid="" plain_pid="" wid=""
 cleanup() {
   for p in $game_pid $plain_pid $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
@@ -62,9 +62,13 @@ field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 # Run time of every live thread of a process, ns (the kernel's schedstat).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
+# The game stops its frames while its window lacks the focus, and under Xvfb
+# the focus sometimes falls back to the root window: give it back.
+focus() { xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true; }
 # sample PID SECONDS: prints "CPU_NS WALL_NS" over that many seconds.
 sample() {
   local c0 t0 c1 t1
+  [ -z "$wid" ] || focus
   c0=$(cpu_ns "$1") t0=$(now_ns)
   sleep "$2"
   c1=$(cpu_ns "$1") t1=$(now_ns)
@@ -137,7 +141,7 @@ t0=$(now_ns)
 POTAMOP_FRAME_STATS=1 "$game" 2>game.txt &
 game_pid=$!
 wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
+focus
 # A click cuts the intro short; the pointer then rests where it lights nothing.
 xdotool mousemove --window "$wid" 160 60 click 1
 sleep 3
@@ -149,12 +153,15 @@ w_board=$(sample "$game_pid" "$sample_s")
 xdotool mousemove --window "$wid" 160 225 click 1
 sleep 0.5
 # Play, the rag parked over the score column where no drop falls.
-xdotool mousemove --window "$wid" 310 10 key alt+Up
+xdotool mousemove --window "$wid" 310 10
+focus
+xdotool key alt+Up 2>/dev/null
 sleep 0.5
 w_play=$(sample "$game_pid" "$sample_s")
 # The limit runs out in about 45 s; wait at most two minutes.
 over=no
 for _ in $(seq 160); do
+  focus
   if overlay_shown "$wid"; then
     over=yes
     break
@@ -168,7 +175,8 @@ kill -0 "$game_pid" 2>/dev/null || {
   cat game.txt >&2
   exit 1
 }
-xdotool key --window "$wid" Escape
+focus
+xdotool key Escape 2>/dev/null
 wait "$game_pid"
 game_pid=""
 g_fps=$(field mean_fps game.txt)
