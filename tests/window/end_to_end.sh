@@ -10,63 +10,10 @@
 # POTAMOP_UPDATE_REFERENCE=1 writes the title-menu shot to REFERENCE.png.
 set -u
 
-game=$1
-reference=$2
+game=$(realpath "$1")
+reference=$(realpath "$2")
 
-for tool in Xvfb openbox xdotool xwininfo xprop import compare convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# --- an X server and a window manager of our own ---
-display=""
-for n in $(seq 97 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number"; exit 1; }
-
-work=$(mktemp -d)
-xvfb_pid="" wm_pid="" game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
-
-export SDL_AUDIODRIVER=dummy
-cd "$work" || exit 1
-
-# Window ids of the game's process, one per line.
-windows_of() { xdotool search --pid "$1" 2>/dev/null; }
-size_of() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
-origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}'; }
-viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-# Waits up to $2 tenths of a second for a command to succeed.
-wait_for() {
-  local cmd=$1 tries=$2
-  for _ in $(seq "$tries"); do eval "$cmd" && return 0; sleep 0.1; done
-  return 1
-}
-# Number of pure red pixels in a rectangle WxH+X+Y of a picture.
-red_pixels() {
-  convert "$1" -crop "$2" +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
-    -format '%[fx:round(mean*w*h)]' info:
-}
-shot() { import -window "$1" "$2"; }
+. "$(dirname "$0")/x_session.sh"
 
 # --- first start: no hisc.dat ---
 "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
@@ -157,14 +104,7 @@ changed=$(compare -metric AE title-top.png play-top.png null: 2>&1)
 
 # --- Escape quits and saves ---
 xdotool key Escape
-if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
-  wait "$game_pid"
-  rc=$?
-  game_pid=""
-  [ "$rc" -eq 0 ] && pass "exit 0 on Escape" || fail "exit code $rc on Escape"
-else
-  fail "still running after Escape"
-fi
+expect_exit_0 Escape
 lines=$(wc -l <hisc.dat 2>/dev/null || echo 0)
 crlf=$(grep -c $'\r$' hisc.dat 2>/dev/null || echo 0)
 [ "$lines" -eq 20 ] && [ "$crlf" -eq 20 ] && pass "hisc.dat: 20 CR LF lines" || fail "hisc.dat: $lines lines, $crlf with CR LF"
@@ -199,22 +139,9 @@ if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewa
   xdotool windowactivate --sync "$third" 2>/dev/null
   sleep 0.3
   xdotool key alt+F4
-  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
-    wait "$game_pid"
-    rc=$?
-    game_pid=""
-    [ "$rc" -eq 0 ] && pass "exit 0 on Alt+F4" || fail "exit code $rc on Alt+F4"
-  else
-    fail "still running after Alt+F4"
-  fi
+  expect_exit_0 Alt+F4
 else
   fail "third start: no window"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; shots kept in ${POTAMOP_SHOTS:-<set POTAMOP_SHOTS to keep them>}"
-  [ -n "${POTAMOP_SHOTS:-}" ] && mkdir -p "$POTAMOP_SHOTS" && cp ./*.png "$POTAMOP_SHOTS"/
-  exit 1
-fi
-[ -n "${POTAMOP_SHOTS:-}" ] && mkdir -p "$POTAMOP_SHOTS" && cp ./*.png "$POTAMOP_SHOTS"/
-echo "all checks passed"
+finish

@@ -1,0 +1,165 @@
+#!/bin/bash
+# One whole game in the real window, played by a player who never catches a
+# drop: START, the rag parked at the right edge where no drop can reach it
+# until the limit runs out, the game-over overlay with its rank line and
+# RETURN, back through the intro to the title menu, the ranking board with
+# the new entry, Escape, and the table written to hisc.dat.
+#
+# The table starts with a negative tenth place, so that the score of 0 this
+# game makes enters it at place 10 (a table whose tenth place is 0 would be
+# replaced by the default one, where 0 never enters). Exits 77 (skipped)
+# where the X tools are missing.
+#
+# usage: whole_game.sh POTAMOP TITLE_REFERENCE.png
+# POTAMOP_GAME_TIMEOUT (seconds, default 150) bounds the wait for game over.
+set -u
+
+game=$(realpath "$1")
+reference=$(realpath "$2")
+timeout=${POTAMOP_GAME_TIMEOUT:-150}
+
+. "$(dirname "$0")/x_session.sh"
+
+# Pixels whose green part is full: the flashing RETURN text is yellow to aqua,
+# or black for one draw in 255.
+green_pixels() {
+  convert "$1" -crop "$2" +repage -channel G -separate -threshold 99.9% \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+aqua_pixels() { pixels_of "$1" "$2" '#00FFFF'; }
+blue_pixels() { pixels_of "$1" "$2" '#0000FF'; }
+white_pixels() { pixels_of "$1" "$2" '#FFFFFF'; }
+# Pixels that are not black in the whole picture.
+lit_pixels() { convert "$1" -fill white +opaque '#000000' -format '%[fx:round(mean*w*h)]' info:; }
+# Rectangles of the 320 x 240 picture.
+score_line=180x30+80+80  # "Score 0" in aqua
+pass_line=180x30+80+120  # "Pass  nnnnn" in aqua
+rank_line=180x26+70+4    # the rank line in red (the red "Score" label starts at x 260)
+return_box=90x24+115+209 # RETURN, 64 x 21 centred on x 160 at y 210
+hud_label=60x26+260+0    # the red "Score" label of the play screen
+
+# Places 1 to 9 hold 9000 … 1000; place 10 holds -1, below any score.
+for n in $(seq 9); do printf '%d\r\n00/01/01 00:00\r\n' $(((10 - n) * 1000)); done >hisc.dat
+printf -- '-1\r\n00/01/01 00:00\r\n' >>hisc.dat
+day_before=$(date +%y/%m/%d)
+
+"$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+game_pid=$!
+main=""
+if ! wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100; then
+  fail "no window"
+  finish
+fi
+xdotool windowactivate --sync "$main" 2>/dev/null
+xdotool mousemove --window "$main" 160 60 click 1
+sleep 2.5
+
+# --- START, then the rag out of the drops' reach (no drop passes x 265) ---
+xdotool mousemove --window "$main" 100 165
+sleep 0.3
+xdotool click 1
+sleep 0.1
+xdotool mousemove --window "$main" 315 120
+started=$(date +%s)
+sleep 1
+shot "$main" play.png
+if [ "$(red_pixels play.png "$hud_label")" -gt 50 ]; then
+  pass "START began a game"
+else
+  fail "no play screen after START"
+  finish
+fi
+
+# --- wait for the overlay: the aqua score line ---
+over=""
+while [ $(($(date +%s) - started)) -lt "$timeout" ]; do
+  sleep 3
+  shot "$main" over.png
+  if [ "$(aqua_pixels over.png "$score_line")" -gt 50 ]; then over=1; break; fi
+done
+if [ -z "$over" ]; then
+  fail "no game over within $timeout s"
+  finish
+fi
+pass "game over after about $(($(date +%s) - started)) s"
+
+sleep 0.3
+shot "$main" over.png
+[ "$(aqua_pixels over.png "$pass_line")" -gt 50 ] && pass "Pass line in aqua" || fail "no aqua Pass line"
+[ "$(red_pixels over.png "$rank_line")" -gt 100 ] && pass "rank line in red" || fail "no red rank line"
+# The mouse has not moved since START was clicked: RETURN still shows the
+# START hover (intended).
+[ "$(red_pixels over.png "$return_box")" -gt 300 ] && pass "RETURN lit by the START hover" \
+  || fail "RETURN not lit while the mouse is still: $(red_pixels over.png "$return_box")"
+
+# Moving off RETURN clears its box; the text stays, flashing.
+xdotool mousemove --window "$main" 315 100
+sleep 0.3
+shot "$main" off.png
+[ "$(red_pixels off.png "$return_box")" -eq 0 ] && pass "RETURN box off" || fail "RETURN box still on"
+text=0
+for k in 1 2 3; do
+  [ "$k" -gt 1 ] && shot "$main" off.png
+  [ "$(green_pixels off.png "$return_box")" -gt 50 ] && text=1 && break
+done
+[ "$text" = 1 ] && pass "RETURN text" || fail "no RETURN text"
+
+xdotool mousemove --window "$main" 160 220
+sleep 0.3
+shot "$main" return.png
+[ "$(red_pixels return.png "$return_box")" -gt 300 ] && pass "RETURN box on" || fail "no RETURN box"
+
+# --- RETURN: the intro again, then the title menu ---
+xdotool click 1
+sleep 0.3
+shot "$main" intro.png
+# Black but for the logo copies sweeping in (at most about 18000 pixels lit);
+# the overlay is gone.
+lit=$(lit_pixels intro.png)
+[ "$lit" -lt 25000 ] && [ "$(aqua_pixels intro.png "$score_line")" -eq 0 ] \
+  && [ "$(red_pixels intro.png "$return_box")" -eq 0 ] && pass "intro after RETURN" \
+  || fail "not the intro after RETURN: $lit pixels lit"
+xdotool mousemove --window "$main" 160 60 click 1
+sleep 2.5
+shot "$main" title-lit.png
+# The hover flags are not recomputed during the intro: START is still lit
+# from RETURN until the mouse moves on the title menu (intended).
+s=$(red_pixels title-lit.png 70x22+50+151) r=$(red_pixels title-lit.png 100x22+180+151)
+[ "$s" -gt 100 ] && [ "$r" -eq 0 ] && pass "START lit from RETURN" || fail "title after RETURN: red $s / $r"
+xdotool mousemove --window "$main" 161 60 mousemove --window "$main" 160 60
+sleep 0.3
+shot "$main" title.png
+diff=$(compare -metric AE "$reference" title.png null: 2>&1)
+[ "$diff" = "0" ] && pass "title menu as at start" || fail "title menu differs from the reference in $diff pixels"
+
+# --- RANKING: the board with the new tenth place ---
+xdotool mousemove --window "$main" 250 165
+sleep 0.3
+xdotool click 1
+sleep 0.5
+shot "$main" board.png
+[ "$(blue_pixels board.png 220x26+50+4)" -gt 20 ] && pass "board heading" || fail "no heading shadow"
+[ "$(white_pixels board.png 60x135+40+35)" -gt 200 ] && pass "places 1 to 9 in white" || fail "no white place numbers"
+[ "$(aqua_pixels board.png 130x20+40+170)" -gt 50 ] && pass "place 10 in aqua" || fail "place 10 not aqua"
+# Today's entry is the new one: aqua, not red.
+[ "$(red_pixels board.png 130x160+40+35)" -eq 0 ] && pass "no red rows" || fail "red rows on the board"
+
+xdotool key Escape
+expect_exit_0 Escape
+[ -s stderr.txt ] && fail "stderr: $(cat stderr.txt)"
+
+# --- hisc.dat: places 1 to 9 as they were, the score 0 stamped today at 10 ---
+day_after=$(date +%y/%m/%d)
+lines=$(wc -l <hisc.dat 2>/dev/null || echo 0)
+crlf=$(grep -c $'\r$' hisc.dat 2>/dev/null || echo 0)
+[ "$lines" -eq 20 ] && [ "$crlf" -eq 20 ] && pass "hisc.dat: 20 CR LF lines" || fail "hisc.dat: $lines lines, $crlf with CR LF"
+expected=$(for n in $(seq 9); do printf '%d\n00/01/01 00:00\n' $(((10 - n) * 1000)); done; echo 0)
+[ "$(tr -d '\r' <hisc.dat | head -19)" = "$expected" ] && pass "places 1 to 9 kept, 0 at place 10" \
+  || fail "hisc.dat: $(tr -d '\r' <hisc.dat | tr '\n' ' ')"
+stamp=$(tr -d '\r' <hisc.dat | sed -n 20p)
+case "$stamp" in
+  "$day_before "[0-2][0-9]:[0-5][0-9] | "$day_after "[0-2][0-9]:[0-5][0-9]) pass "stamped today: $stamp" ;;
+  *) fail "stamp of place 10: '$stamp'" ;;
+esac
+
+finish

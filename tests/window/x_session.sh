@@ -1,0 +1,84 @@
+# Sourced by the window scripts: an X server and a window manager of their
+# own, a scratch folder to run the game in, and the probes they share.
+# Exits 77 (skipped) where the X tools are missing. After sourcing, the
+# working folder is $work and DISPLAY points at the new server; set
+# game_pid to the game's process so that the clean-up ends it.
+
+for tool in Xvfb openbox xdotool xwininfo xprop import compare convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+display=""
+for n in $(seq 97 160); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free display number"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid="" wm_pid="" game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
+
+export SDL_AUDIODRIVER=dummy
+cd "$work" || exit 1
+
+# Window ids of the game's process, one per line.
+windows_of() { xdotool search --pid "$1" 2>/dev/null; }
+size_of() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}'; }
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+# Waits up to $2 tenths of a second for a command to succeed.
+wait_for() {
+  local cmd=$1 tries=$2
+  for _ in $(seq "$tries"); do eval "$cmd" && return 0; sleep 0.1; done
+  return 1
+}
+# Number of pixels of exactly colour $3 in a rectangle WxH+X+Y of a picture.
+pixels_of() {
+  convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+red_pixels() { pixels_of "$1" "$2" '#FF0000'; }
+shot() { import -window "$1" "$2"; }
+
+# Waits up to 5 s for the game to end after a key or signal ($1 names it)
+# and checks that it exited with 0.
+expect_exit_0() {
+  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+    wait "$game_pid"
+    local rc=$?
+    game_pid=""
+    [ "$rc" -eq 0 ] && pass "exit 0 on $1" || fail "exit code $rc on $1"
+  else
+    fail "still running after $1"
+  fi
+}
+
+# Ends the script: the verdict, and the shots copied to $POTAMOP_SHOTS when set.
+finish() {
+  [ -n "${POTAMOP_SHOTS:-}" ] && mkdir -p "$POTAMOP_SHOTS" && cp ./*.png "$POTAMOP_SHOTS"/ 2>/dev/null
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed; shots kept in ${POTAMOP_SHOTS:-<set POTAMOP_SHOTS to keep them>}"
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
