@@ -52,7 +52,7 @@ else
   fail "not centred: $origin"
 fi
 
-xdotool windowactivate --sync "$main" 2>/dev/null
+activate "$main"
 # A click shortens the intro; then the pointer rests where it hovers nothing.
 xdotool mousemove --window "$main" 160 60 click 1
 sleep 2.5
@@ -90,7 +90,7 @@ xdotool key alt+F8
 if wait_for '[ "$(size_of "$main")" = "320x240" ]' 50; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
 wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
 
-xdotool windowactivate --sync "$main" 2>/dev/null
+activate "$main"
 sleep 0.3
 
 # --- Alt+Up starts a game: the title picture is gone ---
@@ -136,7 +136,7 @@ fi
 game_pid=$!
 third=""
 if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewable "$third"' 50; then
-  xdotool windowactivate --sync "$third" 2>/dev/null
+  activate "$third"
   sleep 0.3
   xdotool key alt+F4
   expect_exit_0 Alt+F4

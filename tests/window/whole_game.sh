@@ -11,12 +11,14 @@
 # where the X tools are missing.
 #
 # usage: whole_game.sh POTAMOP TITLE_REFERENCE.png
-# POTAMOP_GAME_TIMEOUT (seconds, default 150) bounds the wait for game over.
+# POTAMOP_GAME_TIMEOUT (seconds, default 200) bounds the wait for game over.
+# At 60 frames a second such a game lasts about 60 s, rarely over 95 s and
+# in 4000 simulated games never over 125 s; the rest is room for a slow machine.
 set -u
 
 game=$(realpath "$1")
 reference=$(realpath "$2")
-timeout=${POTAMOP_GAME_TIMEOUT:-150}
+timeout=${POTAMOP_GAME_TIMEOUT:-200}
 
 . "$(dirname "$0")/x_session.sh"
 
@@ -50,9 +52,12 @@ if ! wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewa
   fail "no window"
   finish
 fi
-xdotool windowactivate --sync "$main" 2>/dev/null
+activate "$main"
+# A click shortens the intro; the title menu, with the rag where the
+# reference has it, follows within a few seconds.
 xdotool mousemove --window "$main" 160 60 click 1
-sleep 2.5
+title_shown() { shot "$main" title-first.png && [ "$(compare -metric AE "$reference" title-first.png null: 2>&1)" = 0 ]; }
+wait_for title_shown 80 || fail "no title menu after the intro"
 
 # --- START, then the rag out of the drops' reach (no drop passes x 265) ---
 xdotool mousemove --window "$main" 100 165
@@ -120,12 +125,15 @@ lit=$(lit_pixels intro.png)
   && [ "$(red_pixels intro.png "$return_box")" -eq 0 ] && pass "intro after RETURN" \
   || fail "not the intro after RETURN: $lit pixels lit"
 xdotool mousemove --window "$main" 160 60 click 1
-sleep 2.5
-shot "$main" title-lit.png
 # The hover flags are not recomputed during the intro: START is still lit
 # from RETURN until the mouse moves on the title menu (intended).
-s=$(red_pixels title-lit.png 70x22+50+151) r=$(red_pixels title-lit.png 100x22+180+151)
-[ "$s" -gt 100 ] && [ "$r" -eq 0 ] && pass "START lit from RETURN" || fail "title after RETURN: red $s / $r"
+start_lit() { shot "$main" title-lit.png && [ "$(red_pixels title-lit.png 70x22+50+151)" -gt 100 ]; }
+if wait_for start_lit 80; then
+  r=$(red_pixels title-lit.png 100x22+180+151)
+  [ "$r" -eq 0 ] && pass "START lit from RETURN" || fail "RANKING lit after RETURN: $r"
+else
+  fail "no title menu with START lit after RETURN"
+fi
 xdotool mousemove --window "$main" 161 60 mousemove --window "$main" 160 60
 sleep 0.3
 shot "$main" title.png

@@ -12,12 +12,6 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-display=""
-for n in $(seq 97 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number"; exit 1; }
-
 work=$(mktemp -d)
 xvfb_pid="" wm_pid="" game_pid=""
 cleanup() {
@@ -29,9 +23,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb takes the first free display number itself and writes it when ready,
+# so scripts started side by side never share a server.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -58,6 +56,9 @@ pixels_of() {
 }
 red_pixels() { pixels_of "$1" "$2" '#FF0000'; }
 shot() { import -window "$1" "$2"; }
+# Gives a window the focus; bounded, since --sync waits for ever on a window
+# that never becomes active.
+activate() { timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null; }
 
 # Waits up to 5 s for the game to end after a key or signal ($1 names it)
 # and checks that it exited with 0.
