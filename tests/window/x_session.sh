@@ -49,7 +49,7 @@ wait_for() {
   for _ in $(seq "$tries"); do eval "$cmd" && return 0; sleep 0.1; done
   return 1
 }
-# Number of pixels of exactly colour $3 in a rectangle WxH+X+Y of a picture.
+# Number of pixels of exactly colour $3 (not black) in a rectangle WxH+X+Y.
 pixels_of() {
   convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" \
     -format '%[fx:round(mean*w*h)]' info:
