@@ -24,14 +24,14 @@ struct FrameContext {
   std::int32_t measured_fps = 0;
 };
 
-// Texts placed by their centre on x = 160 (x = 160 - (width div 2)) or by
-// their right end on the surface's right edge (x = 320 - width), measured in
-// the font in force.
-inline void TextCentred(FrameContext& ctx, int y, std::string_view text) {
-  ctx.canvas.TextOut(ctx.surface, 160 - ctx.canvas.TextWidth(text) / 2, y, text);
+// Texts placed by their centre (x = centre - (width div 2), on x = 160 unless
+// told otherwise) or by their right end (x = right - width, on the surface's
+// right edge unless told otherwise), measured in the font in force.
+inline void TextCentred(FrameContext& ctx, int y, std::string_view text, int centre = 160) {
+  ctx.canvas.TextOut(ctx.surface, centre - ctx.canvas.TextWidth(text) / 2, y, text);
 }
-inline void TextRightAligned(FrameContext& ctx, int y, std::string_view text) {
-  ctx.canvas.TextOut(ctx.surface, Surface::kWidth - ctx.canvas.TextWidth(text), y, text);
+inline void TextRightAligned(FrameContext& ctx, int y, std::string_view text, int right = Surface::kWidth) {
+  ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
 }
 
 // Picture items.

@@ -10,17 +10,7 @@
 namespace potamop {
 
 namespace {
-
 constexpr std::string_view kHeading = "歴代ランキングベスト１０";
-
-void TextCentred(FrameContext& ctx, int centre, int y, std::string_view text) {
-  ctx.canvas.TextOut(ctx.surface, centre - ctx.canvas.TextWidth(text) / 2, y, text);
-}
-
-void TextRightAligned(FrameContext& ctx, int right, int y, std::string_view text) {
-  ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
-}
-
 }  // namespace
 
 void DrawRankingBoard(FrameContext& ctx) {
@@ -35,9 +25,9 @@ void DrawRankingBoard(FrameContext& ctx) {
   canvas.SetFontSize(16);
   // The blue copy first, one pixel right and down, shows as the shadow.
   canvas.SetFontColor(clBlue);
-  TextCentred(ctx, 161, 6, kHeading);
+  TextCentred(ctx, 6, kHeading, 161);
   canvas.SetFontColor(static_cast<TColor>(ctx.random(16777215)));
-  TextCentred(ctx, 160, 5, kHeading);
+  TextCentred(ctx, 5, kHeading);
 
   for (int n = 1; n <= kPlaces; ++n) {
     canvas.SetFontSize(14);
@@ -48,9 +38,9 @@ void DrawRankingBoard(FrameContext& ctx) {
     if (stamp.size() >= 8 && stamp.compare(0, 8, today) == 0) canvas.SetFontColor(clRed);
     if (n == s.NewRank) canvas.SetFontColor(clAqua);
     const int y = 15 * n + 20;
-    TextRightAligned(ctx, 100, y, std::to_string(n) + ".");
+    TextRightAligned(ctx, y, std::to_string(n) + ".", 100);
     // Not clipped: a wide score reaches left over the place number.
-    TextRightAligned(ctx, 170, y, std::to_string(table.Scores[n]));
+    TextRightAligned(ctx, y, std::to_string(table.Scores[n]), 170);
     canvas.SetFontSize(10);
     // Stamps are Shift-JIS bytes from the file; bad bytes show as U+FFFD.
     canvas.TextOut(ctx.surface, 180, 15 * n + 24, ShiftJisToUtf8(stamp));
@@ -64,7 +54,7 @@ void DrawRankingBoard(FrameContext& ctx) {
   }
   canvas.SetFontColor(static_cast<TColor>(ctx.random(65535)));
   canvas.SetFontSize(16);
-  TextCentred(ctx, 160, 210, "RETURN");
+  TextCentred(ctx, 210, "RETURN");
 }
 
 }  // namespace potamop
