@@ -255,6 +255,15 @@ class Soak {
     screen_ = Screen::Play;
   }
 
+  // RETURN of the ranking board or the game-over overlay, leading to `next`.
+  void ClickReturn(Screen next) {
+    Move(kReturn);
+    f_ += 1;
+    Click();
+    f_ += 2;
+    screen_ = next;
+  }
+
   // The ranking board: drops fall behind it for a while, then RETURN.
   void Board() {
     Move(rng_.Range(0, 319), rng_.Range(0, 190));  // off RETURN
@@ -263,11 +272,7 @@ class Soak {
       AltUp();
       return;
     }
-    Move(kReturn);
-    f_ += 1;
-    Click();
-    f_ += 2;
-    screen_ = Screen::Title;
+    ClickReturn(Screen::Title);
   }
 
   // One game, played to game over and left through RETURN (or, now and then,
@@ -290,11 +295,7 @@ class Soak {
       AltUp();
       return;
     }
-    Move(kReturn);
-    f_ += 1;
-    Click();
-    f_ += 2;
-    screen_ = Screen::Intro;
+    ClickReturn(Screen::Intro);
   }
   // Playing: the pointer wanders, chases drops, wrings over the bucket,
   // leaves the surface and clicks any button (which does nothing in play).
