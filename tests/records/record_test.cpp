@@ -1,0 +1,364 @@
+// Game records: games played through the game's own frames with a recorder
+// beside them, written, read back and re-run; tampered and broken records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "assets/catalogue.h"
+#include "game/game.h"
+#include "records/format.h"
+#include "records/playback.h"
+#include "records/recorder.h"
+#include "records/verify.h"
+#include "scores/high_scores.h"
+#include "tests/support/fakes.h"
+
+namespace potamop::records {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeDisplay;
+using testing::FakeShell;
+using testing::FakeSound;
+
+// Where the pointer goes before frame `frame`; nothing when it stays.
+using Player = std::function<std::optional<InputEvent>(const GameState&, std::int64_t frame)>;
+
+// The pointer under the lowest drop in play, and over the bucket once the rag
+// holds 300 units, for 5000 frames; then the rag waits out of reach: a game
+// that goes on for a while and scores.
+std::optional<InputEvent> Chaser(const GameState& s, std::int64_t frame) {
+  InputEvent e;
+  if (frame > 5000) {
+    e.y = -200;
+    return e;
+  }
+  if (s.RagLoad >= 300) {
+    e.x = 290;
+    e.y = 230;
+    return e;
+  }
+  int lowest = 1;
+  for (int n = 1; n <= std::min(s.ActiveDrops, kDropSlots); ++n) {
+    if (s.Drops[n].y > s.Drops[lowest].y) lowest = n;
+  }
+  e.x = s.Drops[lowest].x + 8;
+  e.y = 150;
+  return e;
+}
+
+// The rag out of reach of every drop: the limit runs out soon.
+std::optional<InputEvent> Idle(const GameState&, std::int64_t frame) {
+  if (frame != 1) return std::nullopt;
+  InputEvent e;
+  e.x = 0;
+  e.y = -200;
+  return e;
+}
+
+struct Played {
+  std::optional<Record> record;
+  GameState end;  // the state after game over
+};
+
+// Plays one game from the title menu: START by Alt+Up, then frames until
+// game over (at most `limit`), the recorder seeing what the window would
+// hand it. `extra` may add events before a frame.
+Played Play(std::uint32_t seed, const Player& player, std::int64_t limit = 20000,
+            const std::function<void(GameState&, GameRecorder&, std::int64_t)>& extra = {}) {
+  auto s = std::make_unique<GameState>();
+  Random random;
+  random.seed = seed;
+  FakeDisplay display;
+  FakeSound sound;
+  FakeClock clock;
+  FakeShell shell;
+  static const ImageList pictures = LoadPictures();
+  RememberingClock remembering(clock);
+  FrameContext ctx{*s, random, display.surface, display.canvas, pictures, remembering, 0};
+  FillDefaultScores(s->HighScores);
+  s->ScreenState = kTitleMenu;
+  GameRecorder recorder;
+  const auto send = [&](const InputEvent& e) {
+    recorder.Event(e);
+    ApplyEvent(*s, e, shell);
+  };
+  InputEvent up;
+  up.kind = InputEvent::Kind::kKey;
+  up.key = VK_UP;
+  up.shift = ssAlt;
+  send(up);
+  Played out;
+  for (std::int64_t frame = 1; frame <= limit && !out.record; ++frame) {
+    if (auto e = player(*s, frame)) send(*e);
+    if (extra) extra(*s, recorder, frame);
+    recorder.BeforeFrame(*s, random.seed, sound.ready);
+    const std::int32_t lag = 16 + static_cast<std::int32_t>(frame % 2);
+    RunFrame(ctx, display, sound, lag);
+    clock.now.second = static_cast<int>(frame / 60 % 60);
+    out.record = recorder.AfterFrame(*s, random.seed, lag, remembering.TakeTime());
+  }
+  out.end = *s;
+  return out;
+}
+
+std::string Encode(const Record& r) {
+  std::string error;
+  auto bytes = EncodeRecord(r, error, 3);
+  EXPECT_TRUE(bytes) << error;
+  return bytes.value_or("");
+}
+
+TEST(RecordTest, GamesWrittenReadBackAndReRunToTheirScore) {
+  struct Case {
+    const char* name;
+    std::uint32_t seed;
+    Player player;
+  } cases[] = {{"idle", 1, Idle}, {"idle, other seed", 77, Idle}, {"chaser", 5, Chaser}};
+  std::vector<std::string> digests;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Played p = Play(c.seed, c.player);
+    ASSERT_TRUE(p.record);
+    const Record& r = *p.record;
+    EXPECT_EQ(r.result.score, p.end.Score);
+    ASSERT_GE(p.end.NewRank, 0);
+    if (p.end.NewRank > 0) {
+      EXPECT_EQ(r.result.stamp, p.end.HighScores.Stamps[p.end.NewRank]);
+    }
+    EXPECT_EQ(r.result.stamp, "26/12/16 09:30");
+
+    const std::string bytes = Encode(r);
+    std::string reason;
+    const auto back = DecodeRecord(bytes, kMaxFrames, reason);
+    ASSERT_TRUE(back) << reason;
+    EXPECT_EQ(back->inputs, r.inputs);
+    EXPECT_EQ(back->checks, r.checks);
+    EXPECT_EQ(StartBytes(back->start), StartBytes(r.start));
+
+    const Verdict v = VerifyRecord(bytes, kMaxFrames);
+    EXPECT_EQ(v.kind, Verdict::Kind::kVerified) << v.reason << " at " << v.frame;
+    EXPECT_EQ(v.score, p.end.Score);
+    EXPECT_EQ(v.frames, r.result.frames);
+    EXPECT_EQ(v.stamp, "26/12/16 09:30");
+    EXPECT_EQ(v.rules, kRulesId);
+    EXPECT_EQ(v.digest.size(), 64u);
+    EXPECT_EQ(v.digest, VerifyRecord(Encode(r), kMaxFrames).digest);
+    digests.push_back(v.digest);
+  }
+  EXPECT_NE(digests[0], digests[1]);
+  EXPECT_NE(digests[0], digests[2]);
+  const Played chaser = Play(5, Chaser);
+  EXPECT_GT(chaser.end.Score, 300) << "the chaser should play a real game";
+  EXPECT_GT(chaser.record->result.frames, 1000);
+}
+
+TEST(RecordTest, KeysAndDisplayResetsBetweenFramesAreRecorded) {
+  // A game that starts over a table whose tenth place is 0; F1 twice, then a
+  // display initialisation mid-game brings the default table back. Told to
+  // the recorder, all of it re-runs; a reset the recorder missed shows at
+  // the first check after it.
+  const auto play = [](bool tell_reset) {
+    return Play(9, Chaser, 20000, [tell_reset](GameState& s, GameRecorder& rec, std::int64_t frame) {
+      FakeShell shell;
+      InputEvent e;
+      if (frame == 1) {
+        s.HighScores.Scores.fill(0);
+        s.HighScores.Scores[1] = 50000;
+        return;
+      }
+      if (frame == 30 || frame == 95) {
+        e.kind = InputEvent::Kind::kKey;
+        e.key = VK_F1;
+      } else if (frame == 200) {
+        e.kind = InputEvent::Kind::kDisplayInit;
+      } else {
+        return;
+      }
+      if (e.kind != InputEvent::Kind::kDisplayInit || tell_reset) rec.Event(e);
+      ApplyEvent(s, e, shell);
+    });
+  };
+  const Played told = play(true);
+  ASSERT_TRUE(told.record);
+  EXPECT_EQ(told.end.HighScores.Scores[1], std::max(10000, told.end.Score));
+  const Verdict v = VerifyRecord(Encode(*told.record), kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kVerified) << v.reason << " at " << v.frame;
+
+  const Played missed = play(false);
+  ASSERT_TRUE(missed.record);
+  const Verdict w = VerifyRecord(Encode(*missed.record), kMaxFrames);
+  EXPECT_EQ(w.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(w.frame, 240);
+}
+
+TEST(RecordTest, AltUpAbandonsTheGameBeingRecorded) {
+  int restarts = 0;
+  std::int64_t played = 0;
+  const Played p = Play(3, Idle, 20000, [&](GameState& s, GameRecorder& rec, std::int64_t frame) {
+    played = frame;
+    if (frame != 100) return;
+    FakeShell shell;
+    InputEvent e;
+    e.kind = InputEvent::Kind::kKey;
+    e.key = VK_UP;
+    e.shift = ssAlt;
+    rec.Event(e);
+    ApplyEvent(s, e, shell);
+    ++restarts;
+  });
+  ASSERT_TRUE(p.record);
+  EXPECT_EQ(restarts, 1);
+  const Played whole = Play(3, Idle);
+  // The record holds only the second game, from its own set-up frame.
+  EXPECT_EQ(p.record->result.frames, played - 100 + 1);
+  EXPECT_NE(StartBytes(p.record->start), StartBytes(whole.record->start));
+  EXPECT_EQ(VerifyRecord(Encode(*p.record), kMaxFrames).kind, Verdict::Kind::kVerified);
+}
+
+// Re-encodes the inputs with the pointer held at (x, y) for frames at to
+// at + 59 in place of what was played there.
+std::string MovedAt(const Record& r, std::int64_t at, int x, int y) {
+  InputReader in(r.inputs, r.start.pointer_x, r.start.pointer_y);
+  InputWriter out(r.start.pointer_x, r.start.pointer_y);
+  std::vector<InputEvent> events;
+  std::int32_t lag = 0;
+  std::string reason;
+  for (std::int64_t f = 1; f <= r.result.frames; ++f) {
+    EXPECT_TRUE(in.Next(events, lag, reason)) << reason;
+    const bool held = f >= at && f < at + 60;
+    for (const InputEvent& e : events) {
+      if (!held) out.Event(e);
+    }
+    if (held) {
+      InputEvent e;
+      e.x = x;
+      e.y = y;
+      out.Event(e);
+    }
+    out.Frame(lag);
+  }
+  return out.TakeBytes();
+}
+
+TEST(RecordTest, TamperedRecordsFailAtTheFrameWhereTheyDiffer) {
+  const Played p = Play(5, Chaser);
+  ASSERT_TRUE(p.record);
+  const Record& r = *p.record;
+  const std::int64_t frames = r.result.frames;
+  ASSERT_GT(frames, 600);
+
+  // A changed score in the header, where any program reads it.
+  std::string bytes = Encode(r);
+  const std::size_t score_at = kMagic.size() + 2 + 1 + kRulesId.size() + 4;
+  std::int32_t score = 0;
+  std::memcpy(&score, bytes.data() + score_at, 4);
+  ASSERT_EQ(score, r.result.score);
+  score += 100;
+  std::memcpy(bytes.data() + score_at, &score, 4);
+  Verdict v = VerifyRecord(bytes, kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(v.frame, frames);
+  EXPECT_NE(v.reason.find("score"), std::string::npos) << v.reason;
+
+  // A changed check value.
+  Record checks = r;
+  checks.checks[3] ^= 1;
+  v = VerifyRecord(Encode(checks), kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(v.frame, 240);
+
+  // A changed input that changes the outcome: the rag held out of reach from
+  // frame 301 on, which first shows at the check of frame 360.
+  Record moved = r;
+  moved.inputs = MovedAt(r, 301, 0, -200);
+  v = VerifyRecord(Encode(moved), kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(v.frame, 360) << v.reason;
+
+  // A record cut short of its game over, with its frames and checks made to
+  // agree: the re-run is not over at its end.
+  Record cut = r;
+  cut.result.frames = 600;
+  InputReader in(r.inputs, r.start.pointer_x, r.start.pointer_y);
+  InputWriter w(r.start.pointer_x, r.start.pointer_y);
+  std::vector<InputEvent> events;
+  std::int32_t lag = 0;
+  std::string reason;
+  for (int f = 1; f <= 600; ++f) {
+    ASSERT_TRUE(in.Next(events, lag, reason));
+    for (const InputEvent& e : events) w.Event(e);
+    w.Frame(lag);
+  }
+  cut.inputs = w.TakeBytes();
+  cut.checks.resize(10);
+  v = VerifyRecord(Encode(cut), kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(v.frame, 600);
+}
+
+TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
+  const Played p = Play(1, Idle);
+  ASSERT_TRUE(p.record);
+  const std::string good = Encode(*p.record);
+  const std::size_t frames_at = kMagic.size() + 2 + 1 + kRulesId.size();
+  const std::size_t body_at = frames_at + 4 + 4 + 7 + 1 + 14;
+  const auto with = [&](std::size_t at, std::uint32_t v) {
+    std::string b = good;
+    std::memcpy(b.data() + at, &v, 4);
+    return b;
+  };
+  std::string rules = good;
+  rules[kMagic.size() + 3] = 'X';
+  std::string version = good;
+  version[kMagic.size()] = 2;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "truncated"},
+      {"part of the magic", good.substr(0, 5), "truncated"},
+      {"header cut", good.substr(0, 20), "truncated"},
+      {"body cut", good.substr(0, good.size() - 10), "truncated"},
+      {"one byte short", good.substr(0, good.size() - 1), "truncated"},
+      {"bytes after the end", good + "x", "after the end"},
+      {"wrong magic", "GIF89a" + good.substr(6), "not a game record"},
+      {"text", "hello, world\n", "not a game record"},
+      {"unknown version", version, "version 2"},
+      {"unknown rules", rules, "unknown rules"},
+      {"absurd frames", with(frames_at, 0xffffffffu), "frames"},
+      {"no frames", with(frames_at, 0), "frames"},
+      {"absurd body", with(body_at, 0xfffffff0u), "body"},
+      {"absurd packed size", with(body_at + 4, 0xfffffff0u), "truncated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Verdict v = VerifyRecord(c.bytes, kMaxFrames);
+    EXPECT_EQ(v.kind, Verdict::Kind::kUnreadable);
+    EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
+    EXPECT_EQ(v.reason.find('\n'), std::string::npos);
+  }
+  const Verdict small = VerifyRecord(good, p.record->result.frames - 1);
+  EXPECT_EQ(small.kind, Verdict::Kind::kUnreadable);
+  EXPECT_NE(small.reason.find("allowed"), std::string::npos) << small.reason;
+}
+
+TEST(RecordTest, VerifiesOnSeveralThreadsAtOnce) {
+  const Played a = Play(5, Chaser), b = Play(1, Idle);
+  const std::string ra = Encode(*a.record), rb = Encode(*b.record);
+  std::vector<Verdict> verdicts(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < verdicts.size(); ++i)
+    threads.emplace_back([&, i] { verdicts[i] = VerifyRecord(i % 2 ? rb : ra, kMaxFrames); });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    EXPECT_EQ(verdicts[i].kind, Verdict::Kind::kVerified);
+    EXPECT_EQ(verdicts[i].score, (i % 2 ? b : a).end.Score);
+  }
+}
+
+}  // namespace
+}  // namespace potamop::records
