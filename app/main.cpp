@@ -6,10 +6,10 @@
 #include "app/form1.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
-#include "platform/sdl_clock.h"
 #include "platform/sdl_error_box.h"
 #include "platform/sdl_sound.h"
 #include "platform/sdl_window.h"
+#include "platform/system_clock.h"
 
 using namespace potamop;
 

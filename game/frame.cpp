@@ -1,5 +1,4 @@
 #include "game/game.h"
-#include "scores/high_scores.h"
 
 namespace potamop {
 

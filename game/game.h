@@ -81,6 +81,9 @@ void StartIntro(GameState& s);
 void AnimateLogo(FrameContext& ctx, std::int32_t lag_count);
 void DrawTitleMenu(FrameContext& ctx);
 
+// --- the ranking board (screen state 2) ---
+void DrawRankingBoard(FrameContext& ctx);
+
 // --- falling drops (slots 1..100) ---
 void SpawnDrop(FrameContext& ctx, int n);
 void DrawDrop(FrameContext& ctx, int n);

@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+
+#include "scores/high_scores.h"
 
 namespace potamop {
 
@@ -17,13 +18,6 @@ struct Drop {
 };
 
 inline constexpr int kDropSlots = 100;
-inline constexpr int kPlaces = 10;  // places in the high-score table
-
-// Places 1..10 plus the overflow place 11; index 0 is unused.
-struct HighScoreTable {
-  std::array<std::int32_t, kPlaces + 2> Scores{};
-  std::array<std::string, kPlaces + 2> Stamps{};
-};
 
 // Screen states.
 enum : std::uint8_t {

@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "game/game.h"
-#include "scores/high_scores.h"
 
 namespace potamop {
 
@@ -115,9 +114,8 @@ void PlayStep(FrameContext& ctx) {
   if (s.Limit < 1) s.PlayPhase = kLimitRunOut;
   if (s.PlayPhase == kLimitRunOut) {
     s.PlayPhase = kGameOver;
-    s.NewRank = 0;
     s.SoundCue = 8;
-    InsertScore(s, s.Score, ctx.clock);
+    s.NewRank = InsertScore(s.HighScores, s.Score, ctx.clock);
   }
 }
 

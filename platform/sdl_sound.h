@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl_voices.h"
 #include "platform/services.h"
+#include "platform/voice_mixer.h"
 
 namespace potamop {
 

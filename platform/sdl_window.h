@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl_pacing.h"
+#include "platform/pacing.h"
 #include "platform/services.h"
 
 struct SDL_Window;

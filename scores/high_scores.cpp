@@ -23,8 +23,8 @@ void FillDefaultScores(HighScoreTable& table) {
   }
 }
 
-void InsertScore(GameState& state, std::int32_t s, Clock& clock) {
-  HighScoreTable& t = state.HighScores;
+std::int32_t InsertScore(HighScoreTable& t, std::int32_t s, Clock& clock) {
+  std::int32_t rank = 0;
   // Intended: every place from 10 up to 1 is visited with no early stop, and
   // each move reads the clock anew. On a table out of order a lower entry
   // then overwrites the place below it, whose entry is lost.
@@ -34,9 +34,10 @@ void InsertScore(GameState& state, std::int32_t s, Clock& clock) {
       t.Scores[n] = s;
       t.Stamps[n + 1] = std::move(t.Stamps[n]);
       t.Stamps[n] = FormatStamp(clock.LocalNow());
-      state.NewRank = n;
+      rank = n;
     }
   }
+  return rank;
 }
 
 }  // namespace potamop

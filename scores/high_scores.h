@@ -1,15 +1,23 @@
 // The ten-place high-score table and its file hisc.dat.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "game/game_state.h"
 #include "platform/services.h"
 
 namespace potamop {
+
+inline constexpr int kPlaces = 10;  // places in the high-score table
+
+// Places 1..10 plus the overflow place 11; index 0 is unused.
+struct HighScoreTable {
+  std::array<std::int32_t, kPlaces + 2> Scores{};
+  std::array<std::string, kPlaces + 2> Stamps{};
+};
 
 inline constexpr const char* kHighScoreFile = "hisc.dat";
 
@@ -48,14 +56,8 @@ std::string FormatHighScores(const HighScoreTable& table);
 void SaveHighScores(const HighScoreTable& table, const std::string& path = kHighScoreFile);
 // When place 10 holds 0, the whole table becomes 10000, 9000, ... 1000.
 void FillDefaultScores(HighScoreTable& table);
-// Enters score `s` into the table, stamping it with the clock; sets NewRank
-// to the place taken (the caller zeroes it first).
-void InsertScore(GameState& state, std::int32_t s, Clock& clock);
+// Enters score `s` into the table, stamping it with the clock; returns the
+// place taken, 0 if none.
+std::int32_t InsertScore(HighScoreTable& table, std::int32_t s, Clock& clock);
 
-}  // namespace potamop
-
-namespace potamop {
-struct FrameContext;
-// The ranking board (screen state 2).
-void DrawRankingBoard(FrameContext& ctx);
 }  // namespace potamop

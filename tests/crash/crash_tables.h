@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/game_state.h"
+#include "scores/high_scores.h"
 
 namespace potamop::crash {
 

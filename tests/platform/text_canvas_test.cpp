@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font_canvas.h"
+#include "platform/sdl_font_canvas.h"
 
 namespace potamop {
 namespace {

@@ -55,10 +55,10 @@ class TickingClock : public FakeClock {
   }
 };
 
-GameState DefaultState() {
-  GameState s;
-  FillDefaultScores(s.HighScores);
-  return s;
+HighScoreTable DefaultTable() {
+  HighScoreTable t;
+  FillDefaultScores(t);
+  return t;
 }
 
 TEST(InsertScore, WalksUpFromPlaceTen) {
@@ -98,33 +98,33 @@ TEST(InsertScore, WalksUpFromPlaceTen) {
        9},
   };
   for (const auto& c : cases) {
-    GameState s;
-    for (int n = 1; n <= 11; ++n) s.HighScores.Scores[n] = c.before[n - 1];
+    HighScoreTable t;
+    for (int n = 1; n <= 11; ++n) t.Scores[n] = c.before[n - 1];
     FakeClock clock;
-    InsertScore(s, c.score, clock);
-    std::vector<std::int32_t> got(s.HighScores.Scores.begin() + 1, s.HighScores.Scores.end());
+    const std::int32_t rank = InsertScore(t, c.score, clock);
+    std::vector<std::int32_t> got(t.Scores.begin() + 1, t.Scores.end());
     EXPECT_EQ(got, c.after) << c.name;
-    EXPECT_EQ(s.NewRank, c.rank) << c.name;
+    EXPECT_EQ(rank, c.rank) << c.name;
   }
 }
 
 TEST(InsertScore, ReadsTheClockAtEveryMoveAndShiftsStamps) {
-  GameState s = DefaultState();
-  s.HighScores.Stamps[2] = "second";
-  s.HighScores.Stamps[3] = "third";
-  s.HighScores.Stamps[10] = "tenth";
+  HighScoreTable t = DefaultTable();
+  t.Stamps[2] = "second";
+  t.Stamps[3] = "third";
+  t.Stamps[10] = "tenth";
   TickingClock clock;
-  InsertScore(s, 9000, clock);
+  InsertScore(t, 9000, clock);
   EXPECT_EQ(clock.reads, 8);  // places 10 down to 3 were lower
-  EXPECT_EQ(s.HighScores.Stamps[3], "26/12/16 09:08") << "the last read's stamp";
-  EXPECT_EQ(s.HighScores.Stamps[2], "second");
-  EXPECT_EQ(s.HighScores.Stamps[4], "third");
-  EXPECT_EQ(s.HighScores.Stamps[11], "tenth");
+  EXPECT_EQ(t.Stamps[3], "26/12/16 09:08") << "the last read's stamp";
+  EXPECT_EQ(t.Stamps[2], "second");
+  EXPECT_EQ(t.Stamps[4], "third");
+  EXPECT_EQ(t.Stamps[11], "tenth");
   // Each intermediate copy was overwritten: no other place keeps a new stamp.
-  for (int n = 4; n <= 10; ++n) EXPECT_EQ(s.HighScores.Stamps[n].find("26/"), std::string::npos) << n;
+  for (int n = 4; n <= 10; ++n) EXPECT_EQ(t.Stamps[n].find("26/"), std::string::npos) << n;
 
   TickingClock idle;
-  GameState none = DefaultState();
+  HighScoreTable none = DefaultTable();
   InsertScore(none, 1000, idle);
   EXPECT_EQ(idle.reads, 0);
 }

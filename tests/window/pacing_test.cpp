@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/frame_timer.h"
-#include "platform/sdl_pacing.h"
+#include "platform/pacing.h"
 
 namespace potamop {
 namespace {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/font_canvas.h"
 #include "platform/image_list.h"
+#include "platform/sdl_font_canvas.h"
 #include "platform/sjis.h"
 
 using namespace potamop;

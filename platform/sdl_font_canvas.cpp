@@ -1,7 +1,7 @@
 // The text canvas over SDL_ttf. Glyphs are rendered once per pixel size in
 // 1-bit (crisp at the game's small sizes), kept as horizontal runs of set
 // pixels with their advance, and drawn straight into the surface's pixels.
-#include "platform/font_canvas.h"
+#include "platform/sdl_font_canvas.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl_voices.h"
+#include "platform/voice_mixer.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl_voices.h"
+#include "platform/voice_mixer.h"
 
 namespace potamop {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl_pacing.h"
+#include "platform/pacing.h"
 
 #include "platform/surface.h"
 
