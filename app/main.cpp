@@ -13,8 +13,6 @@
 
 using namespace potamop;
 
-static_assert(ssShift == kShiftHeld && ssAlt == kAltHeld && ssCtrl == kCtrlHeld);
-
 namespace {
 
 // Hands the window's input to the main window's handlers; activation
@@ -25,9 +23,8 @@ class GameInput : public WindowEvents {
       : form_(form), timer_(timer), sound_(sound), window_(window) {}
 
   void MouseMove(unsigned shift, int x, int y) override { form_.MouseMove(shift, x, y); }
-  void MouseDown(int button, unsigned shift, int x, int y) override {
-    constexpr MouseButton kButtons[] = {MouseButton::Left, MouseButton::Right, MouseButton::Middle};
-    form_.MouseDown(kButtons[button], shift, x, y);
+  void MouseDown(MouseButton button, unsigned shift, int x, int y) override {
+    form_.MouseDown(button, shift, x, y);
   }
   void KeyDown(std::uint16_t& key, unsigned shift) override { form_.KeyDown(key, shift); }
   void ActiveChanged(bool active) override {

@@ -34,19 +34,19 @@ struct PictureEntry {
   PictureSettings settings;
 };
 
-// Items 0..4 of the picture list with their cells and keys.
+// The items of the picture list with their cells and keys.
 PictureEntry PictureEntryAt(int index) {
   using namespace embedded;
   switch (index) {
-    case 0:  // drops: seven 17 x 50 cells, one per drop size, on a blue key
+    case kPicDrops:  // seven 17 x 50 cells, one per drop size, on a blue key
       return {picture_drops, &picture_drops_size, {17, 50, 0, 0, true, clBlue}};
-    case 1:  // rag: keyed on (51, 204, 204), which only its four corners use
+    case kPicRag:  // keyed on (51, 204, 204), which only its four corners use
       return {picture_rag, &picture_rag_size, {0, 0, 0, 0, true, 0x00CCCC33}};
-    case 2:  // bucket on a lime key
+    case kPicBucket:  // on a lime key
       return {picture_bucket, &picture_bucket_size, {0, 0, 0, 0, true, clLime}};
-    case 3:  // title: drawn opaque, black background included
+    case kPicTitle:  // drawn opaque, black background included
       return {picture_title, &picture_title_size, {0, 0, 0, 0, false, clBlack}};
-    case 4:  // maker's logo on a black key
+    case kPicLogo:  // the maker's logo on a black key
       return {picture_logo, &picture_logo_size, {0, 0, 0, 0, true, clBlack}};
     default:
       throw std::out_of_range("no picture " + std::to_string(index));
@@ -63,22 +63,22 @@ std::span<const std::uint8_t> PictureFile(int index) {
 std::span<const std::uint8_t> SoundFile(int index) {
   using namespace embedded;
   switch (index) {
-    case 0:
-      return {sound_title, sound_title_size};  // the title menu opens
-    case 1:
-      return {sound_soak, sound_soak_size};  // "ji": one unit soaked
-    case 2:
-      return {sound_pop, sound_pop_size};  // a drop soaked up
-    case 3:
-      return {sound_wring, sound_wring_size};  // "cho": a wringing step
-    case 4:
-      return {sound_uwa, sound_uwa_size};  // a drop reached the bottom
-    case 5:
-      return {sound_jingle, sound_jingle_size};  // the maker's logo
-    case 6:
-      return {sound_sa, sound_sa_size};  // "saa.": a game starts
-    case 7:
-      return {sound_dripover, sound_dripover_size};  // game over
+    case SoundItem(kCueTitleMenu):
+      return {sound_title, sound_title_size};
+    case SoundItem(kCueSoak):
+      return {sound_soak, sound_soak_size};
+    case SoundItem(kCuePop):
+      return {sound_pop, sound_pop_size};
+    case SoundItem(kCueWring):
+      return {sound_wring, sound_wring_size};
+    case SoundItem(kCueDropLost):
+      return {sound_uwa, sound_uwa_size};
+    case SoundItem(kCueJingle):
+      return {sound_jingle, sound_jingle_size};
+    case SoundItem(kCueGameStart):
+      return {sound_sa, sound_sa_size};
+    case SoundItem(kCueGameOver):
+      return {sound_dripover, sound_dripover_size};
     default:
       throw std::out_of_range("no sound " + std::to_string(index));
   }

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "assets/items.h"
 #include "platform/image_list.h"
 
 namespace potamop {
@@ -18,10 +19,11 @@ struct SoundClip {
   std::vector<std::int16_t> samples;
 };
 
-// The picture list with items 0..4 (drops, rag, bucket, title, logo) and
-// their cells and key colours.
+// The picture list with items kPicDrops..kPicLogo and their cells and key
+// colours.
 ImageList LoadPictures();
-// Sounds 0..7 decoded from their embedded WAV files.
+// Sound items 0..7 (SoundItem(kCueTitleMenu)..SoundItem(kCueGameOver))
+// decoded from their embedded WAV files.
 std::vector<SoundClip> LoadSounds();
 
 // Reads a RIFF WAVE block of 16-bit mono PCM. Requires "RIFF" and "WAVE"

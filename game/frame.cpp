@@ -5,7 +5,7 @@ namespace potamop {
 std::int32_t RunFrame(FrameContext& ctx, Display& display, SoundDevice& sound, std::int32_t lag_count) {
   // A display that cannot draw skips the whole frame: nothing is cleared,
   // played, moved or flipped, and the pending cue waits for the next frame.
-  if (!display.CanDraw()) return 0;
+  if (!display.CanDraw()) return kCueNone;
   ctx.surface.Clear();
   const std::int32_t played = PlayPendingCue(ctx.s, sound);
   switch (ctx.s.ScreenState) {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "assets/items.h"
 #include "game/game_state.h"
 #include "game/shared.h"
 #include "platform/image_list.h"
+#include "platform/keys.h"
 #include "platform/services.h"
 
 namespace potamop {
@@ -34,16 +36,6 @@ inline void TextRightAligned(FrameContext& ctx, int y, std::string_view text, in
   ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
 }
 
-// Picture items.
-enum : int { kPicDrops = 0, kPicRag = 1, kPicBucket = 2, kPicTitle = 3, kPicLogo = 4 };
-
-// Virtual-key codes the key handler tests.
-enum : std::uint16_t { VK_ESCAPE = 27, VK_UP = 38, VK_F1 = 112, VK_F8 = 119 };
-
-// Modifier flags of a key or mouse event.
-enum ShiftFlags : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
-enum class MouseButton { Left, Right, Middle };
-
 // The maker's notice at the foot of the title menu.
 inline constexpr const char* kMakerNotice = "(C) 2026 DROPWORKS  ポタモップ";
 // The score-ranking web page shown on the game-over overlay.
@@ -61,12 +53,13 @@ inline constexpr std::int64_t kPassOffset = 10007;
 inline constexpr std::int32_t kMaxActiveDrops = kDropSlots;
 
 // --- the frame (one call per frame of the frame timer) ---
-// Returns the sound cue started at the beginning of the frame, 0 if none.
+// Returns the sound cue started at the beginning of the frame, kCueNone if
+// none.
 std::int32_t RunFrame(FrameContext& ctx, Display& display, SoundDevice& sound, std::int32_t lag_count);
 
 // --- sound cues ---
-// Starts the pending cue when the device is ready and empties the slot;
-// returns the cue started, 0 if none.
+// Starts the pending cue's sound when the device is ready and empties the
+// slot; returns the cue started, kCueNone if none.
 std::int32_t PlayPendingCue(GameState& s, SoundDevice& sound);
 
 // --- intro and title menu ---

@@ -43,7 +43,7 @@ struct GameState {
   std::int32_t Score = 0;
   std::int32_t AbsorbedSinceAdd = 0;
   std::int32_t PlayPhase = 0;
-  std::int32_t SoundCue = 0;
+  std::int32_t SoundCue = 0;  // kCue...: the sound to start next frame
   std::int32_t NewRank = 0;
   std::int32_t LogoCounter = 0;
   double WringBonus = 0.0;

@@ -38,13 +38,13 @@ void AnimateLogo(FrameContext& ctx, std::int32_t lag_count) {
   // Both tests read the new value; a frame passing both ends on the title
   // cue and the jingle is not given in that intro (intended).
   if (s.LogoCounter < 0 && s.JinglePending) {
-    s.SoundCue = 6;
+    s.SoundCue = kCueJingle;
     s.JinglePending = false;
   }
   if (s.LogoCounter < kLogoEnd) {
     s.ScreenState = kTitleMenu;
     s.LogoCounter = 0;
-    s.SoundCue = 1;
+    s.SoundCue = kCueTitleMenu;
   }
 }
 

@@ -45,7 +45,7 @@ void SetUpGame(FrameContext& ctx) {
   // (the rag is empty) and sets the bonus to 1.0.
   s.WringBonus = 0.0;
   s.AbsorbedSinceAdd = 0;
-  s.SoundCue = 7;
+  s.SoundCue = kCueGameStart;
   // NewRank, the rag and slots 6..100 carry over (intended).
   for (int n = 1; n <= kStartDrops; ++n) SpawnDrop(ctx, n);
 }
@@ -66,9 +66,9 @@ void PlayStep(FrameContext& ctx) {
       s.RagLoad += 1;
       s.Score = SaturatingAdd(s.Score, 1);  // mended: saturates instead of wrapping
       s.AbsorbedSinceAdd = SaturatingAdd(s.AbsorbedSinceAdd, 1);
-      if (s.SoundCue == 0) s.SoundCue = 2;
+      if (s.SoundCue == kCueNone) s.SoundCue = kCueSoak;
       if (d.size < 0) {
-        s.SoundCue = 3;
+        s.SoundCue = kCuePop;
         SpawnDrop(ctx, n);
       }
     }
@@ -76,7 +76,7 @@ void PlayStep(FrameContext& ctx) {
       // Intended: a drop of size 0 costs nothing yet still cues its sound.
       s.Limit = SaturatingAdd(s.Limit, -static_cast<std::int64_t>(d.size));
       SpawnDrop(ctx, n);
-      s.SoundCue = 5;
+      s.SoundCue = kCueDropLost;
     }
   }
 
@@ -86,7 +86,7 @@ void PlayStep(FrameContext& ctx) {
     s.WringBonus = s.WringBonus + static_cast<double>(s.ActiveDrops) * 0.1;
     s.Score = SaturatingAdd(s.Score, BonusPoints(s.WringBonus));  // halves to even
     s.Limit = SaturatingAdd(s.Limit, 1);
-    if (s.SoundCue != 5) s.SoundCue = 4;
+    if (s.SoundCue != kCueDropLost) s.SoundCue = kCueWring;
   } else {
     s.WringBonus = 1.0;
   }
@@ -114,7 +114,7 @@ void PlayStep(FrameContext& ctx) {
   if (s.Limit < 1) s.PlayPhase = kLimitRunOut;
   if (s.PlayPhase == kLimitRunOut) {
     s.PlayPhase = kGameOver;
-    s.SoundCue = 8;
+    s.SoundCue = kCueGameOver;
     s.NewRank = InsertScore(s.HighScores, s.Score, ctx.clock);
   }
 }

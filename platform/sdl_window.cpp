@@ -35,84 +35,62 @@ void InstallQuitSignals() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
+// SDL's modifiers, keys and buttons in the game's terms (platform/keys.h).
+constexpr struct {
+  Uint16 mod;
+  ShiftFlags flag;
+} kModifiers[] = {{KMOD_SHIFT, ssShift}, {KMOD_ALT, ssAlt}, {KMOD_CTRL, ssCtrl}};
+
+constexpr struct {
+  SDL_Keycode sym;
+  std::uint16_t key;
+} kKeys[] = {
+    {SDLK_BACKSPACE, VK_BACK},    {SDLK_TAB, VK_TAB},
+    {SDLK_RETURN, VK_RETURN},     {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_LSHIFT, VK_SHIFT},      {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},     {SDLK_RCTRL, VK_CONTROL},
+    {SDLK_LALT, VK_MENU},         {SDLK_RALT, VK_MENU},
+    {SDLK_PAUSE, VK_PAUSE},       {SDLK_CAPSLOCK, VK_CAPITAL},
+    {SDLK_ESCAPE, VK_ESCAPE},     {SDLK_SPACE, VK_SPACE},
+    {SDLK_PAGEUP, VK_PRIOR},      {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_END, VK_END},           {SDLK_HOME, VK_HOME},
+    {SDLK_LEFT, VK_LEFT},         {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT},       {SDLK_DOWN, VK_DOWN},
+    {SDLK_INSERT, VK_INSERT},     {SDLK_DELETE, VK_DELETE},
+    {SDLK_KP_0, VK_NUMPAD0},      {SDLK_KP_MULTIPLY, VK_MULTIPLY},
+    {SDLK_KP_PLUS, VK_ADD},       {SDLK_KP_MINUS, VK_SUBTRACT},
+    {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_KP_DIVIDE, VK_DIVIDE},
+};
+
+constexpr struct {
+  Uint8 sdl;
+  MouseButton button;
+} kButtons[] = {{SDL_BUTTON_LEFT, MouseButton::Left},
+                {SDL_BUTTON_RIGHT, MouseButton::Right},
+                {SDL_BUTTON_MIDDLE, MouseButton::Middle}};
+
 unsigned ShiftFromMod(Uint16 mod) {
   unsigned shift = 0;
-  if (mod & KMOD_SHIFT) shift |= kShiftHeld;
-  if (mod & KMOD_ALT) shift |= kAltHeld;
-  if (mod & KMOD_CTRL) shift |= kCtrlHeld;
+  for (const auto& m : kModifiers) {
+    if (mod & m.mod) shift |= m.flag;
+  }
   return shift;
 }
 
-// Windows-style virtual-key codes; keys without one get 0, which the game
-// matches with nothing.
+// Letters, digits, F1..F12 and the keypad's digits come in runs; every other
+// key is looked up. Keys without a code get 0, which the game matches with
+// nothing.
 std::uint16_t VirtualKey(SDL_Keycode sym) {
   if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<std::uint16_t>('A' + (sym - SDLK_a));
   if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<std::uint16_t>('0' + (sym - SDLK_0));
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<std::uint16_t>(112 + (sym - SDLK_F1));
-  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<std::uint16_t>(97 + (sym - SDLK_KP_1));
-  switch (sym) {
-    case SDLK_BACKSPACE:
-      return 8;
-    case SDLK_TAB:
-      return 9;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 13;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return 16;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return 17;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return 18;
-    case SDLK_PAUSE:
-      return 19;
-    case SDLK_CAPSLOCK:
-      return 20;
-    case SDLK_ESCAPE:
-      return 27;
-    case SDLK_SPACE:
-      return 32;
-    case SDLK_PAGEUP:
-      return 33;
-    case SDLK_PAGEDOWN:
-      return 34;
-    case SDLK_END:
-      return 35;
-    case SDLK_HOME:
-      return 36;
-    case SDLK_LEFT:
-      return 37;
-    case SDLK_UP:
-      return 38;
-    case SDLK_RIGHT:
-      return 39;
-    case SDLK_DOWN:
-      return 40;
-    case SDLK_INSERT:
-      return 45;
-    case SDLK_DELETE:
-      return 46;
-    case SDLK_KP_0:
-      return 96;
-    case SDLK_KP_MULTIPLY:
-      return 106;
-    case SDLK_KP_PLUS:
-      return 107;
-    case SDLK_KP_MINUS:
-      return 109;
-    case SDLK_KP_PERIOD:
-      return 110;
-    case SDLK_KP_DIVIDE:
-      return 111;
-    default:
-      return 0;
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<std::uint16_t>(VK_F1 + (sym - SDLK_F1));
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
+    return static_cast<std::uint16_t>(VK_NUMPAD0 + 1 + (sym - SDLK_KP_1));
+  for (const auto& k : kKeys) {
+    if (k.sym == sym) return k.key;
   }
+  return 0;
 }
-
-constexpr std::uint16_t kVkF4 = 115;
 
 }  // namespace
 
@@ -467,15 +445,13 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
     }
     case SDL_MOUSEBUTTONDOWN: {
       if (e.button.windowID != id) break;
-      int button = -1;
-      if (e.button.button == SDL_BUTTON_LEFT) button = 0;
-      if (e.button.button == SDL_BUTTON_RIGHT) button = 1;
-      if (e.button.button == SDL_BUTTON_MIDDLE) button = 2;
-      if (button < 0) break;
+      const auto* known = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                       [&](const auto& b) { return b.sdl == e.button.button; });
+      if (known == std::end(kButtons)) break;  // other buttons count as no button
       int w = 0, h = 0;
       SDL_GetWindowSize(window_, &w, &h);
       const Letterbox box = Letterbox::Fit(w, h);
-      sink.MouseDown(button, MouseShift(), box.ToSurfaceX(e.button.x), box.ToSurfaceY(e.button.y));
+      sink.MouseDown(known->button, MouseShift(), box.ToSurfaceX(e.button.x), box.ToSurfaceY(e.button.y));
       break;
     }
     case SDL_KEYDOWN: {
@@ -485,7 +461,7 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
       sink.KeyDown(key, shift);
       // The system's own handling of an unconsumed Alt+F4: close the window
       // (window managers usually take the key before it gets here).
-      if (key == kVkF4 && (shift & kAltHeld)) quit_requested_ = true;
+      if (key == VK_F4 && (shift & ssAlt)) quit_requested_ = true;
       break;
     }
     default:

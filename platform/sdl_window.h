@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/keys.h"
 #include "platform/pacing.h"
 #include "platform/services.h"
 
@@ -17,17 +18,14 @@ union SDL_Event;
 
 namespace potamop {
 
-// Modifier flags passed with input (the same values as the game's).
-inline constexpr unsigned kShiftHeld = 1, kAltHeld = 2, kCtrlHeld = 4;
-
 // Receives the window's input between frames.
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
-  virtual void MouseMove(unsigned shift, int x, int y) = 0;  // surface pixels, unclamped
-  // button: 0 left, 1 right, 2 middle
-  virtual void MouseDown(int button, unsigned shift, int x, int y) = 0;
-  // Windows-style virtual-key code; set it to 0 to consume the key.
+  // shift: ssShift | ssAlt | ssCtrl; x, y: surface pixels, unclamped.
+  virtual void MouseMove(unsigned shift, int x, int y) = 0;
+  virtual void MouseDown(MouseButton button, unsigned shift, int x, int y) = 0;
+  // A virtual-key code (VK_...); set it to 0 to consume the key.
   virtual void KeyDown(std::uint16_t& key, unsigned shift) = 0;
   // The window gained or lost the focus, or was minimised or restored.
   virtual void ActiveChanged(bool active) = 0;

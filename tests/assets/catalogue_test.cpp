@@ -70,10 +70,10 @@ TEST(Pictures, FilesAreUncompressedEightBitBmpsWithTheSharedCubePalette) {
 TEST(Pictures, ListItemsCarryTheirCellsAndKeys) {
   const ImageList list = LoadPictures();
   ASSERT_EQ(list.Count(), kPictureCount);
-  EXPECT_EQ(list.Item(0).CellCount(), 7);
-  EXPECT_EQ(list.Item(0).CellWidth(), 17);
-  EXPECT_EQ(list.Item(0).CellHeight(), 50);
-  for (int i = 1; i < kPictureCount; ++i) {
+  EXPECT_EQ(list.Item(kPicDrops).CellCount(), 7);
+  EXPECT_EQ(list.Item(kPicDrops).CellWidth(), 17);
+  EXPECT_EQ(list.Item(kPicDrops).CellHeight(), 50);
+  for (int i = kPicRag; i < kPictureCount; ++i) {
     EXPECT_EQ(list.Item(i).CellCount(), 1) << i;
     EXPECT_EQ(list.Item(i).CellWidth(), list.Item(i).Width()) << i;
     EXPECT_EQ(list.Item(i).CellHeight(), list.Item(i).Height()) << i;
@@ -91,7 +91,7 @@ TEST(Pictures, ListItemsCarryTheirCellsAndKeys) {
 // Each drop: rows 0..height-1 hold one run of amber pixels each, thin at the
 // neck and widest in the bulb, roughly centred in its cell.
 TEST(Pictures, DropsHaveTheirHeightsWidthsAndAreas) {
-  const IndexedPicture p = DecodeBmp8(PictureFile(0));
+  const IndexedPicture p = DecodeBmp8(PictureFile(kPicDrops));
   const int heights[7] = {6, 12, 17, 24, 30, 36, 50};
   const int widest[7] = {3, 4, 6, 8, 10, 12, 17};
   const int areas[7] = {12, 35, 73, 132, 197, 287, 552};
@@ -140,7 +140,7 @@ TEST(Pictures, DropsHaveTheirHeightsWidthsAndAreas) {
 }
 
 TEST(Pictures, RagIsGreyClothKeyedOnlyAtItsFourCorners) {
-  const IndexedPicture p = DecodeBmp8(PictureFile(1));
+  const IndexedPicture p = DecodeBmp8(PictureFile(kPicRag));
   int near_black = 0;
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 60; ++x) {
@@ -157,7 +157,7 @@ TEST(Pictures, RagIsGreyClothKeyedOnlyAtItsFourCorners) {
 }
 
 TEST(Pictures, BucketHasHandleGripRimAndTaperingBody) {
-  const IndexedPicture p = DecodeBmp8(PictureFile(2));
+  const IndexedPicture p = DecodeBmp8(PictureFile(kPicBucket));
   auto run = [&](int y) {  // non-key extent of a row
     int left = -1, right = -1, count = 0;
     for (int x = 0; x < 40; ++x) {
@@ -197,7 +197,7 @@ TEST(Pictures, BucketHasHandleGripRimAndTaperingBody) {
 }
 
 TEST(Pictures, TitleIsAmberAndRedOverMagentaSubtitleOnBlack) {
-  const IndexedPicture p = DecodeBmp8(PictureFile(3));
+  const IndexedPicture p = DecodeBmp8(PictureFile(kPicTitle));
   int amber = 0, red = 0, magenta = 0, white = 0;
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 240; ++x) {
@@ -218,7 +218,7 @@ TEST(Pictures, TitleIsAmberAndRedOverMagentaSubtitleOnBlack) {
 }
 
 TEST(Pictures, LogoLetteringSpansColumns3To145AndRows1To29) {
-  const IndexedPicture p = DecodeBmp8(PictureFile(4));
+  const IndexedPicture p = DecodeBmp8(PictureFile(kPicLogo));
   int left = 999, right = -1, top = 999, bottom = -1;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 150; ++x) {
@@ -239,19 +239,19 @@ TEST(Pictures, KeysCutOutExactlyTheKeyedPixels) {
   constexpr std::uint32_t kMarker = 0x123456;
   Surface s;
   s.FillRect(0, 0, Surface::kWidth, Surface::kHeight, kMarker);
-  list.Draw(s, 1, 0, 10, 10);  // rag
+  list.Draw(s, kPicRag, 0, 10, 10);
   EXPECT_EQ(s.At(10, 10), kMarker);
   EXPECT_EQ(s.At(69, 49), kMarker);
   EXPECT_NE(s.At(11, 10), kMarker);
   EXPECT_NE(s.At(10, 11), kMarker);
-  list.Draw(s, 2, 0, 280, 193);  // bucket in its corner
+  list.Draw(s, kPicBucket, 0, 280, 193);  // in its corner
   for (int y = 193; y < 240; ++y) {
     for (int x = 280; x < 320; ++x) ASSERT_NE(s.At(x, y), 0x00FF00u) << x << "," << y;
   }
   EXPECT_NE(s.At(319, 213), kMarker);  // the rim reaches the right edge
   EXPECT_NE(s.At(300, 239), kMarker);  // the bottom row reaches the bottom edge
   s.FillRect(0, 0, Surface::kWidth, Surface::kHeight, kMarker);
-  list.Draw(s, 4, 0, 85, 80);  // logo
+  list.Draw(s, kPicLogo, 0, 85, 80);
   for (int y = 80; y < 112; ++y) {
     for (int x = 85; x < 235; ++x) ASSERT_NE(s.At(x, y), 0u) << x << "," << y;
   }
@@ -304,45 +304,52 @@ TEST(Sounds, FilesAreMonoSixteenBitPcmOfTheirLengths) {
 
 TEST(Sounds, LoudnessFollowsEachSoundsShape) {
   const auto clips = LoadSounds();
-  std::vector<std::vector<double>> db;
-  for (const auto& c : clips) db.push_back(Loudness(c));
+  const auto clip = [&](std::int32_t cue) -> const SoundClip& {
+    return clips[static_cast<std::size_t>(SoundItem(cue))];
+  };
+  std::vector<std::vector<double>> loudness;
+  for (const auto& c : clips) loudness.push_back(Loudness(c));
+  const auto db = [&](std::int32_t cue) -> const std::vector<double>& {
+    return loudness[static_cast<std::size_t>(SoundItem(cue))];
+  };
 
   // Title tune: quiet start, steps up to a near full-scale chord at
   // 0.40-0.50 s, settles at -15..-22 dB, silent last 25 ms.
-  const auto& title = db[0];
+  const auto& title = db(kCueTitleMenu);
   EXPECT_NEAR(title[0], -22, 3);
   EXPECT_LT(Max(title, 0, 4), Max(title, 4, 8));
   EXPECT_LT(Max(title, 4, 8), Max(title, 8, 12));
   EXPECT_GT(Max(title, 16, 20), -4);
   EXPECT_GE(Min(title, 21, 44), -23.5);
   EXPECT_LE(Max(title, 21, 44), -14);
-  const auto& t = clips[0].samples;
+  const auto& t = clip(kCueTitleMenu).samples;
   EXPECT_TRUE(std::all_of(t.end() - 551, t.end(), [](std::int16_t s) { return s == 0; }));
 
   // "Ji": one loud, saturated burst.
-  for (double v : db[1]) EXPECT_NEAR(v, -5, 1.5);
-  const auto& ji = clips[1].samples;
+  for (double v : db(kCueSoak)) EXPECT_NEAR(v, -5, 1.5);
+  const auto& ji = clip(kCueSoak).samples;
   EXPECT_GT(std::count_if(ji.begin(), ji.end(), [](std::int16_t s) { return s == 32767 || s <= -32767; }),
             50);
 
   // Pop: about -8 dB falling (the part after the first 25 ms is quieter).
-  EXPECT_NEAR(db[2][0], -8.5, 2);
+  EXPECT_NEAR(db(kCuePop)[0], -8.5, 2);
   double tail = 0;
-  const auto& pop = clips[2].samples;
+  const auto& pop = clip(kCuePop).samples;
   for (std::size_t i = 551; i < pop.size(); ++i) tail += static_cast<double>(pop[i]) * pop[i];
   const double tail_db = 10 * std::log10(tail / static_cast<double>(pop.size() - 551) / (32768.0 * 32768.0));
   EXPECT_NEAR(tail_db, -14, 2);
 
   // "Cho": loud throughout.
-  for (double v : db[3]) EXPECT_NEAR(v, -5.5, 1.5);
+  for (double v : db(kCueWring)) EXPECT_NEAR(v, -5.5, 1.5);
 
   // "Uwa!": rising from about -6 dB to about -2 dB by 75 ms.
-  EXPECT_NEAR(db[4][0], -6, 1.5);
-  EXPECT_NEAR(db[4][3], -2, 1.5);
-  EXPECT_TRUE(std::is_sorted(db[4].begin(), db[4].end()));
+  const auto& uwa = db(kCueDropLost);
+  EXPECT_NEAR(uwa[0], -6, 1.5);
+  EXPECT_NEAR(uwa[3], -2, 1.5);
+  EXPECT_TRUE(std::is_sorted(uwa.begin(), uwa.end()));
 
   // Jingle: phrases peaking at -3..-4 dB, a dip around 0.33-0.43 s, a fade.
-  const auto& jingle = db[5];
+  const auto& jingle = db(kCueJingle);
   EXPECT_NEAR(Max(jingle, 0, 13), -3.5, 1);
   EXPECT_NEAR(Max(jingle, 17, jingle.size()), -3.5, 1);
   EXPECT_LT(Max(jingle, 14, 17), -20);
@@ -351,7 +358,7 @@ TEST(Sounds, LoudnessFollowsEachSoundsShape) {
 
   // "Saa.": a quiet lead-in, loud bursts with dips near 0.6 and 1.4 s,
   // fading to silence.
-  const auto& saa = db[6];
+  const auto& saa = db(kCueGameStart);
   for (std::size_t w = 0; w < 5; ++w) EXPECT_TRUE(saa[w] >= -36.5 && saa[w] <= -28.5) << w;
   EXPECT_NEAR(Max(saa, 8, 22), -5, 1.5);
   EXPECT_NEAR(Max(saa, 26, 54), -5, 1.5);
@@ -362,7 +369,7 @@ TEST(Sounds, LoudnessFollowsEachSoundsShape) {
 
   // Game over: up to -12 dB within 50 ms, loud with brief dips, then a
   // steady fade over the last 0.4 s to about -34 dB.
-  const auto& over = db[7];
+  const auto& over = db(kCueGameOver);
   EXPECT_GE(over[1], -13);
   EXPECT_NEAR(Max(over, 2, 48), -5.5, 1.5);
   EXPECT_LT(Min(over, 2, 48), -15);

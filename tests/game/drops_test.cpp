@@ -136,7 +136,7 @@ TEST_F(DropTest, BoardPlacesUnplacedSlotsAndMovesOnlyOneToTen) {
   EXPECT_EQ(CountPixels(surface(), kPixDropCell0 + 2), 17 * 51);  // slot 4 at y 100, slot 5 at 239
   EXPECT_EQ(surface().At(100, 100), kPixDropCell0 + 2);
   EXPECT_EQ((std::tuple{s.Score, s.Limit, s.RagLoad, s.SoundCue, s.ActiveDrops}),
-            (std::tuple{0, 7, 8, 0, 50}));
+            (std::tuple{0, 7, 8, kCueNone, 50}));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class GameTest : public ::testing::Test {
   void StartPlay(int rag_x = 0, int rag_y = 100) {
     s.ScreenState = kGameSetUp;
     SetUpGame(ctx);
-    s.SoundCue = 0;
+    s.SoundCue = kCueNone;
     s.RagX = rag_x;
     s.RagY = rag_y;
     for (int n = 1; n <= kDropSlots; ++n) Park(n);

@@ -19,12 +19,12 @@ TEST_F(FrameTest, CannotDrawChangesNothing) {
   display.can_draw = false;
   s.ScreenState = kLogoAnimation;
   s.LogoCounter = 100;
-  s.SoundCue = 3;
+  s.SoundCue = kCuePop;
   random.seed = 99;
   surface().Set(5, 5, 0x123456);
   EXPECT_EQ(Frame(), 0);
   EXPECT_EQ(s.LogoCounter, 100);
-  EXPECT_EQ(s.SoundCue, 3);
+  EXPECT_EQ(s.SoundCue, kCuePop);
   EXPECT_EQ(random.seed, 99u);
   EXPECT_TRUE(sound.played.empty());
   EXPECT_EQ(surface().At(5, 5), 0x123456u);
@@ -32,16 +32,16 @@ TEST_F(FrameTest, CannotDrawChangesNothing) {
 }
 
 TEST_F(FrameTest, ClearsPlaysTheOldCueThenDispatchesAndFlips) {
-  s.ScreenState = kGameSetUp;  // set-up cues 7 during the dispatch
-  s.SoundCue = 2;
+  s.ScreenState = kGameSetUp;  // set-up cues the game's start during the dispatch
+  s.SoundCue = kCueSoak;
   surface().Set(5, 5, 0x123456);
-  EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(sound.played, std::vector<int>{1});
-  EXPECT_EQ(s.SoundCue, 7);  // written after the cue step: sounds next frame
+  EXPECT_EQ(Frame(), kCueSoak);
+  EXPECT_EQ(sound.played, std::vector<int>{SoundItem(kCueSoak)});
+  EXPECT_EQ(s.SoundCue, kCueGameStart);  // written after the cue step: sounds next frame
   EXPECT_EQ(s.ScreenState, kPlay);
   EXPECT_EQ(surface().At(5, 5), 0u);  // the set-up frame shows the cleared surface only
   EXPECT_EQ(display.flips, 1);
-  EXPECT_EQ(Frame(), 7);
+  EXPECT_EQ(Frame(), kCueGameStart);
 }
 
 TEST_F(FrameTest, UnknownStateShowsACleanFrame) {
@@ -79,8 +79,11 @@ TEST(PendingCue, PlaysOnlyAPositiveCueOnAReadyDevice) {
     std::int32_t played, left;
     std::vector<int> items;
   } cases[] = {
-      {0, true, 0, 0, {}},  {1, true, 1, 0, {0}},  {8, true, 8, 0, {7}},
-      {5, false, 0, 5, {}}, {-1, true, 0, -1, {}},
+      {kCueNone, true, kCueNone, kCueNone, {}},
+      {kCueTitleMenu, true, kCueTitleMenu, kCueNone, {0}},
+      {kCueGameOver, true, kCueGameOver, kCueNone, {7}},
+      {kCueDropLost, false, kCueNone, kCueDropLost, {}},
+      {-1, true, kCueNone, -1, {}},
   };
   for (const auto& c : cases) {
     GameState s{};
@@ -139,20 +142,20 @@ TEST_F(IntroTest, CounterStepTable) {
     std::uint8_t state_after;
     bool jingle_after;
   } cases[] = {
-      {240, 16, true, 239, 0, kLogoAnimation, true},
-      {240, 9, true, 240, 0, kLogoAnimation, true},       // under 10 ms: no move
-      {5, 59, true, 0, 0, kLogoAnimation, true},          // 0 is not below 0
-      {0, 10, true, -1, 6, kLogoAnimation, false},        // the jingle
-      {-1, 10, false, -2, 0, kLogoAnimation, false},      // only once
-      {-199, 10, false, -200, 0, kLogoAnimation, false},  // -200 is not below -200
-      {-200, 10, false, 0, 1, kTitleMenu, false},
-      {0, 2010, true, 0, 1, kTitleMenu, false},  // both in one frame: title cue only
+      {240, 16, true, 239, kCueNone, kLogoAnimation, true},
+      {240, 9, true, 240, kCueNone, kLogoAnimation, true},  // under 10 ms: no move
+      {5, 59, true, 0, kCueNone, kLogoAnimation, true},     // 0 is not below 0
+      {0, 10, true, -1, kCueJingle, kLogoAnimation, false},
+      {-1, 10, false, -2, kCueNone, kLogoAnimation, false},      // only once
+      {-199, 10, false, -200, kCueNone, kLogoAnimation, false},  // -200 is not below -200
+      {-200, 10, false, 0, kCueTitleMenu, kTitleMenu, false},
+      {0, 2010, true, 0, kCueTitleMenu, kTitleMenu, false},  // both in one frame: title cue only
   };
   for (const auto& c : cases) {
     s.ScreenState = kLogoAnimation;
     s.LogoCounter = c.counter;
     s.JinglePending = c.jingle_pending;
-    s.SoundCue = 0;
+    s.SoundCue = kCueNone;
     AnimateLogo(ctx, c.lag);
     EXPECT_EQ(s.LogoCounter, c.counter_after) << c.counter << "/" << c.lag;
     EXPECT_EQ(s.SoundCue, c.cue_after) << c.counter << "/" << c.lag;
@@ -175,9 +178,9 @@ TEST_F(IntroTest, RunsFromStartToTitleIn441FramesOf16And17ms) {
   EXPECT_EQ(s.ScreenState, kTitleMenu);
   EXPECT_EQ(s.LogoCounter, 0);
   Frame();  // the title menu's first frame plays the title cue
-  const std::vector<std::pair<int, std::int32_t>> expected = {{242, 6}};
+  const std::vector<std::pair<int, std::int32_t>> expected = {{242, kCueJingle}};
   EXPECT_EQ(cues, expected);  // jingle in the frame after the counter went below 0
-  EXPECT_EQ(sound.played, (std::vector<int>{5, 0}));
+  EXPECT_EQ(sound.played, (std::vector<int>{SoundItem(kCueJingle), SoundItem(kCueTitleMenu)}));
 }
 
 using TitleTest = GameTest;

@@ -39,7 +39,7 @@ TEST_F(PlayTest, SetUpStartsFreshAndKeepsWhatItDoesNotOwn) {
   SetUpGame(ctx);
   EXPECT_EQ((std::tuple{s.ScreenState, s.PlayPhase, s.ActiveDrops, s.Score, s.Limit, s.RagLoad, s.WringBonus,
                         s.AbsorbedSinceAdd, s.SoundCue}),
-            (std::tuple{kPlay, kPlaying, 5, 0, 100, 0, 0.0, 0, 7}));
+            (std::tuple{kPlay, kPlaying, 5, 0, 100, 0, 0.0, 0, kCueGameStart}));
   EXPECT_EQ(s.NewRank, 4);
   EXPECT_EQ(s.RagX, 17);
   EXPECT_EQ(s.Drops[6].speed, 4.0);
@@ -57,14 +57,14 @@ TEST_F(PlayTest, ADropUnderTheRagGivesItsSizePlusOne) {
     UnderRag(1, size);
     std::vector<std::int32_t> cues;
     for (int frame = 0; frame < size + 3; ++frame) {
-      s.SoundCue = 0;
+      s.SoundCue = kCueNone;
       PlayStep(ctx);
       cues.push_back(s.SoundCue);
     }
-    std::vector<std::int32_t> expected(static_cast<std::size_t>(size), 2);
-    expected.push_back(3);  // used up at -1 and placed again at the top
-    expected.push_back(0);
-    expected.push_back(0);
+    std::vector<std::int32_t> expected(static_cast<std::size_t>(size), kCueSoak);
+    expected.push_back(kCuePop);  // used up at -1 and placed again at the top
+    expected.push_back(kCueNone);
+    expected.push_back(kCueNone);
     EXPECT_EQ(cues, expected) << size;
     EXPECT_EQ((std::tuple{s.RagLoad, s.Score, s.AbsorbedSinceAdd}),
               (std::tuple{size + 1, size + 1, size + 1}));
@@ -78,7 +78,7 @@ TEST_F(PlayTest, ALostDropCostsItsSize) {
     AtBottom(1, size);
     PlayStep(ctx);
     EXPECT_EQ(s.Limit, 100 - size);
-    EXPECT_EQ(s.SoundCue, 5);  // also for size 0
+    EXPECT_EQ(s.SoundCue, kCueDropLost);  // also for size 0
     EXPECT_LT(s.Drops[1].y, 0.0);
   }
 }
@@ -107,7 +107,8 @@ TEST_F(PlayTest, AFullRagSoaksNothing) {
   s.RagLoad = 1000;
   UnderRag(1, 4);
   PlayStep(ctx);
-  EXPECT_EQ((std::tuple{s.Drops[1].size, s.RagLoad, s.Score, s.SoundCue}), (std::tuple{4, 1000, 0, 0}));
+  EXPECT_EQ((std::tuple{s.Drops[1].size, s.RagLoad, s.Score, s.SoundCue}),
+            (std::tuple{4, 1000, 0, kCueNone}));
 }
 
 TEST_F(PlayTest, SoakedThenLostInOneFrameCostsTheReducedSize) {
@@ -116,7 +117,7 @@ TEST_F(PlayTest, SoakedThenLostInOneFrameCostsTheReducedSize) {
   PlayStep(ctx);
   EXPECT_EQ(s.RagLoad, 1);
   EXPECT_EQ(s.Limit, 95);
-  EXPECT_EQ(s.SoundCue, 5);  // over the soaking's 2
+  EXPECT_EQ(s.SoundCue, kCueDropLost);  // over the soaking's cue
 }
 
 TEST_F(PlayTest, WringingZoneAndLoad) {
@@ -125,9 +126,9 @@ TEST_F(PlayTest, WringingZoneAndLoad) {
     std::int32_t load_after, score_after, limit_after, cue_after;
     double bonus_after;
   } cases[] = {
-      {211, 171, 20, 0, 2, 101, 4, 1.5},       {211, 171, 19, 19, 0, 100, 0, 1.0},
-      {210, 171, 500, 500, 0, 100, 0, 1.0},    {211, 170, 500, 500, 0, 100, 0, 1.0},
-      {5000, 5000, 1000, 980, 2, 101, 4, 1.5},
+      {211, 171, 20, 0, 2, 101, kCueWring, 1.5},       {211, 171, 19, 19, 0, 100, kCueNone, 1.0},
+      {210, 171, 500, 500, 0, 100, kCueNone, 1.0},     {211, 170, 500, 500, 0, 100, kCueNone, 1.0},
+      {5000, 5000, 1000, 980, 2, 101, kCueWring, 1.5},
   };
   for (const auto& c : cases) {
     StartPlay(c.rag_x, c.rag_y);
@@ -173,7 +174,7 @@ TEST_F(PlayTest, LimitOneKeepsPlayingBelowOneEnds) {
     PlayStep(ctx);
     EXPECT_EQ(s.Limit, c.limit - c.lost);
     EXPECT_EQ(s.PlayPhase, c.phase_after) << c.limit << " - " << c.lost;
-    EXPECT_EQ(s.SoundCue, c.phase_after == kGameOver ? 8 : 5);
+    EXPECT_EQ(s.SoundCue, c.phase_after == kGameOver ? kCueGameOver : kCueDropLost);
     // At the end NewRank is cleared; an empty table takes no score of 0.
     EXPECT_EQ(s.NewRank, c.phase_after == kGameOver ? 0 : 7);
   }
@@ -265,29 +266,29 @@ TEST_F(PlayTest, CountersSaturate) {
 TEST_F(PlayTest, CueGuardsWithinAFrame) {
   // A unit soaked never replaces a pending cue.
   StartPlay(100, 100);
-  s.SoundCue = 3;
+  s.SoundCue = kCuePop;
   UnderRag(1, 9);
   PlayStep(ctx);
-  EXPECT_EQ(s.SoundCue, 3);
+  EXPECT_EQ(s.SoundCue, kCuePop);
 
-  // Wringing does not replace a lost drop's 5, but does replace a 3.
+  // Wringing does not replace a lost drop's cue, but does replace a pop.
   StartPlay(250, 200);
   s.RagLoad = 100;
   AtBottom(1, 1);
   PlayStep(ctx);
-  EXPECT_EQ(s.SoundCue, 5);
+  EXPECT_EQ(s.SoundCue, kCueDropLost);
   StartPlay(250, 200);
   s.RagLoad = 100;
   s.Drops[1] = Drop{250, 0, 210.0, 0.0};  // used up under the rag in the bucket zone
   PlayStep(ctx);
-  EXPECT_EQ(s.SoundCue, 4);
+  EXPECT_EQ(s.SoundCue, kCueWring);
 
-  // A later drop's 3 replaces an earlier drop's 5.
+  // A later drop's pop replaces an earlier drop's lost cue.
   StartPlay(100, 100);
   AtBottom(1, 1);
   UnderRag(2, 0);
   PlayStep(ctx);
-  EXPECT_EQ(s.SoundCue, 3);
+  EXPECT_EQ(s.SoundCue, kCuePop);
 
   // The end of the game wins over everything.
   StartPlay(250, 200);
@@ -296,7 +297,7 @@ TEST_F(PlayTest, CueGuardsWithinAFrame) {
   AtBottom(1, 5);
   PlayStep(ctx);
   EXPECT_EQ(s.Limit, -3);
-  EXPECT_EQ(s.SoundCue, 8);
+  EXPECT_EQ(s.SoundCue, kCueGameOver);
 }
 
 TEST_F(PlayTest, GameOverFrameShowsDropsAndOverlayThenDropsStop) {
@@ -308,7 +309,7 @@ TEST_F(PlayTest, GameOverFrameShowsDropsAndOverlayThenDropsStop) {
   s.Drops[1] = Drop{0, 5, 238.0, 3.0};  // two rows show, then it is lost
   Frame();
   EXPECT_EQ(s.PlayPhase, kGameOver);
-  EXPECT_EQ(s.SoundCue, 8);
+  EXPECT_EQ(s.SoundCue, kCueGameOver);
   EXPECT_EQ(s.NewRank, 1);
   EXPECT_EQ(s.HighScores.Scores[1], 20000);
   EXPECT_EQ(CountPixels(surface(), kPixDropCell0), 17 * 2);
@@ -318,7 +319,7 @@ TEST_F(PlayTest, GameOverFrameShowsDropsAndOverlayThenDropsStop) {
   Random expected = random;
   expected(1);
   expected(1);  // the overlay's two colours only
-  EXPECT_EQ(Frame(), 8);
+  EXPECT_EQ(Frame(), kCueGameOver);
   EXPECT_EQ(CountPixels(surface(), kPixDropCell0), 0);
   EXPECT_EQ(s.Drops[1].y, replaced.y);
   EXPECT_EQ(random, expected);
@@ -332,7 +333,7 @@ TEST_F(PlayTest, NothingRunsAfterTheGameIsOver) {
   UnderRag(1, 9);
   PlayStep(ctx);
   EXPECT_EQ((std::tuple{s.Drops[1].size, s.RagLoad, s.SoundCue, s.PlayPhase}),
-            (std::tuple{9, 0, 0, kGameOver}));
+            (std::tuple{9, 0, kCueNone, kGameOver}));
 }
 
 TEST(PassCode, FourOrFiveDigitsForEveryScoreFromZero) {
