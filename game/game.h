@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "assets/items.h"
@@ -35,6 +36,38 @@ inline void TextCentred(FrameContext& ctx, int y, std::string_view text, int cen
 inline void TextRightAligned(FrameContext& ctx, int y, std::string_view text, int right = Surface::kWidth) {
   ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
 }
+
+// A button: its text, where it is drawn, and the zone where the pointer
+// lights it. The zone is in pointer positions (surface pixels, as the text),
+// every bound exclusive; kOpen leaves a side without a bound.
+struct Button {
+  struct Zone {
+    std::int64_t left, right, top, bottom;
+  };
+  std::string_view text;
+  int font_size;
+  int x;  // the text's left end, or its centre when `centred`
+  int y;  // the text's top
+  bool centred;
+  Zone zone;
+
+  bool Lights(int px, int py) const {
+    return px > zone.left && px < zone.right && py > zone.top && py < zone.bottom;
+  }
+};
+inline constexpr std::int64_t kOpenLow = std::numeric_limits<std::int64_t>::min();
+inline constexpr std::int64_t kOpenHigh = std::numeric_limits<std::int64_t>::max();
+
+// The game's three buttons. START has no left bound and RANKING no right
+// bound; RETURN (on the ranking board and the game-over overlay) reaches the
+// bottom (all intended).
+inline constexpr Button kStartButton{"START", 18, 50, 150, false, {kOpenLow, 170, 140, 190}};
+inline constexpr Button kRankingButton{"RANKING", 18, 180, 150, false, {180, kOpenHigh, 140, 190}};
+inline constexpr Button kReturnButton{"RETURN", 16, 160, 210, true, {110, 240, 200, kOpenHigh}};
+
+// Draws `b` in the font colour in force, on a red box while `lit`; leaves the
+// font size and brush as it set them.
+void DrawButton(FrameContext& ctx, const Button& b, bool lit);
 
 // The maker's notice at the foot of the title menu.
 inline constexpr const char* kMakerNotice = "(C) 2026 DROPWORKS  ポタモップ";
@@ -72,7 +105,10 @@ struct ScreenPoint {
 ScreenPoint LogoCopyPosition(std::int32_t t, int j);
 void StartIntro(GameState& s);
 void AnimateLogo(FrameContext& ctx, std::int32_t lag_count);
+// The title menu: its pictures (title, rag), then its texts.
 void DrawTitleMenu(FrameContext& ctx);
+void DrawTitlePictures(FrameContext& ctx);
+void DrawTitleTexts(FrameContext& ctx);
 
 // --- the ranking board (screen state 2) ---
 void DrawRankingBoard(FrameContext& ctx);
@@ -86,7 +122,12 @@ void AnimateBoardDrops(FrameContext& ctx);
 // --- play ---
 void SetUpGame(FrameContext& ctx);
 void PlayStep(FrameContext& ctx);
+// The play screen over the drops: rag and bucket, the HUD, and once the game
+// is over its overlay.
 void DrawPlayScreen(FrameContext& ctx);
+// The score, rag load and limit with their labels, and the debug line.
+void DrawHud(FrameContext& ctx);
+void DrawGameOverOverlay(FrameContext& ctx);
 // The check number shown with the final score, for the ranking web page.
 std::int32_t PassCode(std::int32_t score);
 

@@ -11,12 +11,16 @@ void NumberRight(FrameContext& ctx, int y, std::int32_t value) {
 }  // namespace
 
 void DrawPlayScreen(FrameContext& ctx) {
+  // The drops were drawn by the play step; all of this lies on top of them.
+  ctx.images.Draw(ctx.surface, kPicRag, 0, ctx.s.RagX, ctx.s.RagY);
+  ctx.images.Draw(ctx.surface, kPicBucket, 0, 280, 193);
+  DrawHud(ctx);
+  if (ctx.s.PlayPhase > kPlaying) DrawGameOverOverlay(ctx);
+}
+
+void DrawHud(FrameContext& ctx) {
   const GameState& s = ctx.s;
   TextCanvas& c = ctx.canvas;
-  // The drops were drawn by the play step; all of this lies on top of them.
-  ctx.images.Draw(ctx.surface, kPicRag, 0, s.RagX, s.RagY);
-  ctx.images.Draw(ctx.surface, kPicBucket, 0, 280, 193);
-
   c.SetBrushStyle(BrushStyle::Clear);
   c.SetFontColor(clWhite);
   if (s.DebugOverlay) {
@@ -32,10 +36,13 @@ void DrawPlayScreen(FrameContext& ctx) {
   c.SetFontSize(10);
   c.TextOut(ctx.surface, 260, 60, "雑巾");
   c.TextOut(ctx.surface, 260, 100, "限界");
+}
 
-  if (s.PlayPhase <= kPlaying) return;
-  // The game-over overlay. Its two flashing colours are drawn anew each
-  // frame, "DRIP OVER" first; the products are 32-bit colour values.
+void DrawGameOverOverlay(FrameContext& ctx) {
+  const GameState& s = ctx.s;
+  TextCanvas& c = ctx.canvas;
+  // Its two flashing colours are drawn anew each frame, "DRIP OVER" first;
+  // the products are 32-bit colour values.
   c.SetFontSize(20);
   if (s.NewRank > 0) {
     c.SetFontColor(clRed);
@@ -50,14 +57,23 @@ void DrawPlayScreen(FrameContext& ctx) {
   c.SetFontColor(static_cast<std::uint32_t>(ctx.random(255)) * 65535u);
   TextCentred(ctx, 160, "ScoreとPassをﾒﾓしてｲﾝﾀｰﾈｯﾄﾗﾝｷﾝｸﾞにﾁｬﾚﾝｼﾞ");
   TextCentred(ctx, 180, kRankingPageAddress);
-  if (s.HoverPrimary) {
+  DrawButton(ctx, kReturnButton, s.HoverPrimary);
+}
+
+void DrawButton(FrameContext& ctx, const Button& b, bool lit) {
+  TextCanvas& c = ctx.canvas;
+  if (lit) {
     c.SetBrushStyle(BrushStyle::Solid);
     c.SetBrushColor(clRed);
   } else {
     c.SetBrushStyle(BrushStyle::Clear);
   }
-  c.SetFontSize(16);
-  TextCentred(ctx, 210, "RETURN");
+  c.SetFontSize(b.font_size);
+  if (b.centred) {
+    TextCentred(ctx, b.y, b.text, b.x);
+  } else {
+    c.TextOut(ctx.surface, b.x, b.y, b.text);
+  }
 }
 
 }  // namespace potamop

@@ -9,14 +9,13 @@ void HandleMouseMove(GameState& s, int x, int y) {
   s.RagX = SaturatingAdd(x, -30);
   s.RagY = SaturatingAdd(y, -20);
   if (s.ScreenState == kTitleMenu) {
-    // START has no left bound, RANKING no right bound (intended).
-    s.HoverPrimary = s.RagX < 140 && s.RagY > 120 && s.RagY < 170;
-    s.HoverRanking = s.RagX > 150 && s.RagY > 120 && s.RagY < 170;
+    s.HoverPrimary = kStartButton.Lights(x, y);
+    s.HoverRanking = kRankingButton.Lights(x, y);
   }
   // Intended: HoverRanking is left as it was on the board, and neither flag
   // is recomputed during play, so both keep their old values until a move.
   if (s.ScreenState == kRankingBoard || (s.ScreenState == kPlay && s.PlayPhase == kGameOver)) {
-    s.HoverPrimary = s.RagX > 80 && s.RagX < 210 && s.RagY > 180;
+    s.HoverPrimary = kReturnButton.Lights(x, y);
   }
 }
 

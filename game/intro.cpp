@@ -49,27 +49,21 @@ void AnimateLogo(FrameContext& ctx, std::int32_t lag_count) {
 }
 
 void DrawTitleMenu(FrameContext& ctx) {
+  DrawTitlePictures(ctx);
+  DrawTitleTexts(ctx);  // on top of the rag (intended)
+}
+
+void DrawTitlePictures(FrameContext& ctx) {
+  ctx.images.Draw(ctx.surface, kPicTitle, 0, 40, 0);
+  ctx.images.Draw(ctx.surface, kPicRag, 0, ctx.s.RagX, ctx.s.RagY);
+}
+
+void DrawTitleTexts(FrameContext& ctx) {
   const GameState& s = ctx.s;
   TextCanvas& c = ctx.canvas;
-  ctx.images.Draw(ctx.surface, kPicTitle, 0, 40, 0);
-  ctx.images.Draw(ctx.surface, kPicRag, 0, s.RagX, s.RagY);
-  // The texts lie on top of the rag (intended).
-  c.SetFontSize(18);
   c.SetFontColor(clWhite);
-  if (s.HoverPrimary) {
-    c.SetBrushStyle(BrushStyle::Solid);
-    c.SetBrushColor(clRed);
-  } else {
-    c.SetBrushStyle(BrushStyle::Clear);
-  }
-  c.TextOut(ctx.surface, 50, 150, "START");
-  if (s.HoverRanking) {
-    c.SetBrushStyle(BrushStyle::Solid);
-    c.SetBrushColor(clRed);
-  } else {
-    c.SetBrushStyle(BrushStyle::Clear);
-  }
-  c.TextOut(ctx.surface, 180, 150, "RANKING");
+  DrawButton(ctx, kStartButton, s.HoverPrimary);
+  DrawButton(ctx, kRankingButton, s.HoverRanking);
   c.SetFontSize(12);
   c.SetBrushStyle(BrushStyle::Clear);
   TextCentred(ctx, 190, "[Alt]+[F8]でﾌﾙｽｸﾘｰﾝ切替");

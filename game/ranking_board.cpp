@@ -46,15 +46,8 @@ void DrawRankingBoard(FrameContext& ctx) {
     canvas.TextOut(ctx.surface, 180, 15 * n + 24, ShiftJisToUtf8(stamp));
   }
 
-  if (s.HoverPrimary) {
-    canvas.SetBrushStyle(BrushStyle::Solid);
-    canvas.SetBrushColor(clRed);
-  } else {
-    canvas.SetBrushStyle(BrushStyle::Clear);
-  }
   canvas.SetFontColor(static_cast<TColor>(ctx.random(65535)));
-  canvas.SetFontSize(16);
-  TextCentred(ctx, 210, "RETURN");
+  DrawButton(ctx, kReturnButton, s.HoverPrimary);
 }
 
 }  // namespace potamop

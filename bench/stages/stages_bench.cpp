@@ -115,9 +115,10 @@ BENCHMARK(BM_Drops)->Arg(5)->Arg(50)->Arg(100);
 // The title picture and the rag, as the title menu places them.
 void BM_PicturesTitleAndRag(benchmark::State& state) {
   Rig r;
+  r.s.RagX = 100;
+  r.s.RagY = 140;
   for (auto _ : state) {
-    r.images.Draw(r.display.surface, kPicTitle, 0, 40, 0);
-    r.images.Draw(r.display.surface, kPicRag, 0, 100, 140);
+    DrawTitlePictures(r.ctx);
     Finish(r);
   }
 }
@@ -126,20 +127,9 @@ BENCHMARK(BM_PicturesTitleAndRag);
 // The title menu's four texts with its fonts and brushes, START lit.
 void BM_TextTitleMenu(benchmark::State& state) {
   Rig r;
-  TextCanvas& c = *r.display.canvas;
-  Surface& sf = r.display.surface;
+  r.s.HoverPrimary = true;
   for (auto _ : state) {
-    c.SetFontSize(18);
-    c.SetFontColor(clWhite);
-    c.SetBrushStyle(BrushStyle::Solid);
-    c.SetBrushColor(clRed);
-    c.TextOut(sf, 50, 150, "START");
-    c.SetBrushStyle(BrushStyle::Clear);
-    c.TextOut(sf, 180, 150, "RANKING");
-    c.SetFontSize(12);
-    TextCentred(r.ctx, 190, "[Alt]+[F8]でﾌﾙｽｸﾘｰﾝ切替");
-    c.SetFontColor(clRed);
-    TextCentred(r.ctx, 220, kMakerNotice);
+    DrawTitleTexts(r.ctx);
     Finish(r);
   }
 }
@@ -148,22 +138,13 @@ BENCHMARK(BM_TextTitleMenu);
 // The play screen's numbers and labels, the numbers changing every frame.
 void BM_TextPlayHud(benchmark::State& state) {
   Rig r;
-  TextCanvas& c = *r.display.canvas;
-  Surface& sf = r.display.surface;
   std::int32_t score = 123456;
   for (auto _ : state) {
     ++score;
-    c.SetBrushStyle(BrushStyle::Clear);
-    c.SetFontColor(clWhite);
-    c.SetFontSize(18);
-    TextRightAligned(r.ctx, 20, std::to_string(score));
-    TextRightAligned(r.ctx, 70, std::to_string(score % 1000));
-    TextRightAligned(r.ctx, 110, std::to_string(score % 97));
-    c.SetFontColor(clRed);
-    c.TextOut(sf, 260, 0, "Score");
-    c.SetFontSize(10);
-    c.TextOut(sf, 260, 60, "雑巾");
-    c.TextOut(sf, 260, 100, "限界");
+    r.s.Score = score;
+    r.s.RagLoad = score % 1000;
+    r.s.Limit = score % 97;
+    DrawHud(r.ctx);
     Finish(r);
   }
 }

@@ -107,5 +107,26 @@ TEST_F(HudTest, ReturnSitsOnARedBoxWhileHovered) {
   }
 }
 
+// A label moved without its zone (or the other way round) is caught here:
+// the middle of each drawn label lights its button, and the zone ends
+// before the next button begins.
+using ButtonTest = GameTest;
+
+TEST_F(ButtonTest, TheMiddleOfEachDrawnLabelLightsItsButton) {
+  for (const Button* b : {&kStartButton, &kRankingButton, &kReturnButton}) {
+    canvas().calls.clear();
+    DrawButton(ctx, *b, false);
+    ASSERT_EQ(canvas().calls.size(), 1u);
+    const TextCall& drawn = canvas().calls[0];
+    EXPECT_EQ(drawn.text, b->text);
+    const int mid_x = drawn.x + canvas().TextWidth(drawn.text) / 2;
+    const int mid_y = drawn.y + canvas().TextHeight() / 2;
+    EXPECT_TRUE(b->Lights(mid_x, mid_y)) << b->text << " at " << mid_x << "," << mid_y;
+    EXPECT_FALSE(b->Lights(mid_x, 0)) << b->text;
+  }
+  EXPECT_FALSE(kStartButton.Lights(kRankingButton.x + 1, 160));
+  EXPECT_FALSE(kRankingButton.Lights(kStartButton.x, 160));
+}
+
 }  // namespace
 }  // namespace potamop::testing
