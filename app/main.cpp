@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/form1.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
@@ -49,12 +52,29 @@ void ToggleFullScreen(TForm1& form, SdlWindow& window) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --- the command line, before any window ---
+  const GameCommand command = ParseGameCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+  switch (command.action) {
+    case GameCommand::Help:
+      std::fputs(GameUsage(), stdout);
+      return 0;
+    case GameCommand::Version:
+      std::puts("potamop " POTAMOP_VERSION);
+      return 0;
+    case GameCommand::Error:
+      std::fprintf(stderr, "potamop: %s\n%s", command.error.c_str(), GameUsage());
+      return 2;
+    case GameCommand::Play:
+      break;
+  }
+
   // --- start-up ---
   SdlErrorBox errors;
   std::unique_ptr<SdlWindow> window_owner;
   try {
-    window_owner = std::make_unique<SdlWindow>(errors);  // hidden until the form is created
+    // hidden until the form is created
+    window_owner = std::make_unique<SdlWindow>(errors, command.options.scale);
   } catch (const std::exception& e) {
     errors.ShowError(e.what());  // no display, or no typeface
     return 1;
@@ -70,7 +90,9 @@ int main() {
   form.Create();  // reads hisc.dat; its error box shows before the window
   window.Show();
   errors.SetOwner(window.Handle());
-  if (window.InitialiseDisplay()) form.DisplayInitialized(window.NowMs());
+  // --fullscreen: as if Alt+F8 came before the first frame.
+  const bool drawing = command.options.full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
+  if (drawing) form.DisplayInitialized(window.NowMs());
 
   // --- the loop: events, then one frame whenever the next one is due ---
   while (!window.QuitRequested()) {

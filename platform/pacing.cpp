@@ -1,5 +1,7 @@
 #include "platform/pacing.h"
 
+#include <algorithm>
+
 #include "platform/surface.h"
 
 namespace potamop {
@@ -47,6 +49,24 @@ Letterbox Letterbox::Fit(int area_w, int area_h) {
   b.x = (area_w - b.w) / 2;
   b.y = (area_h - b.h) / 2;
   return b;
+}
+
+WindowScale WindowScale::Choose(int requested, int usable_w, int usable_h, int pixels_per_point) {
+  const long long ppp = pixels_per_point < 1 ? 1 : pixels_per_point;
+  int n = requested;
+  if (n < 1) {
+    const long long px_w = std::max(0LL, usable_w * ppp), px_h = std::max(0LL, usable_h * ppp);
+    // Nearest to px_h / 720, a half rounding down.
+    long long nearest = (2 * px_h + 719) / 1440;
+    nearest = std::min({nearest, px_w / Surface::kWidth, px_h / Surface::kHeight});
+    n = static_cast<int>(std::max(1LL, nearest));
+  }
+  WindowScale s;
+  s.multiple = n;
+  // Points rounded up: on a desktop of whole pixels per point this is exact.
+  s.w = static_cast<int>((static_cast<long long>(Surface::kWidth) * n + ppp - 1) / ppp);
+  s.h = static_cast<int>((static_cast<long long>(Surface::kHeight) * n + ppp - 1) / ppp);
+  return s;
 }
 
 int Letterbox::ToSurfaceX(int area_x) const {

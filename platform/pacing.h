@@ -1,5 +1,6 @@
-// Frame pacing and the full-screen letterbox: plain arithmetic, kept free of
-// SDL so the tests can drive it with made-up clocks and screen sizes.
+// Frame pacing, the window's size and the full-screen letterbox: plain
+// arithmetic, kept free of SDL so the tests can drive it with made-up clocks
+// and screen sizes.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,22 @@ struct Letterbox {
   // bars map outside 0..319 / 0..239; nothing is clamped.
   int ToSurfaceX(int area_x) const;
   int ToSurfaceY(int area_y) const;
+};
+
+// The window's client area: a whole multiple of 320 x 240 pixels, drawn
+// nearest-neighbour. Screens count in points; on a HiDPI desktop a point
+// is `pixels_per_point` pixels each way.
+struct WindowScale {
+  int multiple = 1;
+  int w = 320, h = 240;  // client area in points
+
+  // `requested`: the player's multiple (--scale), or 0 for the screen's
+  // choice: the whole number nearest to a third of the usable height in
+  // pixels over 240, halves down (320 x 240 up to 1080 lines, 640 x 480 at
+  // 1440, 960 x 720 at 2160), at least 1 and never larger than the usable
+  // area holds. Mended: a fixed 320 x 240 window is a postage stamp on
+  // today's large screens.
+  static WindowScale Choose(int requested, int usable_w, int usable_h, int pixels_per_point);
 };
 
 }  // namespace potamop

@@ -175,8 +175,8 @@ class FrameStats {
   long lags_[3] = {0, 0, 0};  // LagCount 16, 17, anything else
 };
 
-SdlWindow::SdlWindow(ErrorReporter& errors)
-    : errors_(errors), back_(std::make_unique<Surface>()), ticks_per_second_(0), pacer_(1) {
+SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
+    : errors_(errors), back_(std::make_unique<Surface>()), scale_(scale), ticks_per_second_(0), pacer_(1) {
   // Our own handlers: SIGHUP too, and none of them ever ends the process.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -197,8 +197,9 @@ SdlWindow::SdlWindow(ErrorReporter& errors)
   if (std::getenv("POTAMOP_FRAME_STATS") != nullptr) stats_ = std::make_unique<FrameStats>();
 
   // Not resizable: fixed size, no maximise button; minimising stays allowed.
+  // On a HiDPI desktop the drawing area has the screen's full pixels.
   window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Surface::kWidth,
-                             Surface::kHeight, SDL_WINDOW_HIDDEN);
+                             Surface::kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
@@ -222,6 +223,18 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::Show() {
+  SDL_Rect usable{0, 0, Surface::kWidth, Surface::kHeight};
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDisplayUsableBounds(index, &usable) != 0) {
+    usable = SDL_Rect{0, 0, Surface::kWidth, Surface::kHeight};
+  }
+  // Pixels per point, measured on the window itself: 1 but on HiDPI desktops.
+  int w = 0, h = 0, px_w = 0, px_h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &px_w, &px_h);
+  const int pixels_per_point = w > 0 ? std::max(1, (px_w + w / 2) / w) : 1;
+  const WindowScale size = WindowScale::Choose(scale_, usable.w, usable.h, pixels_per_point);
+  SDL_SetWindowSize(window_, size.w, size.h);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window_);
 }
@@ -287,6 +300,7 @@ bool SdlWindow::SwitchFullScreen() {
   full_screen_ = !full_screen_;
   if (full_screen_) {
     SDL_GetWindowPosition(window_, &stored_x_, &stored_y_);
+    SDL_GetWindowSize(window_, &stored_w_, &stored_h_);
     placement_stored_ = true;
   }
   // Intended: the pointer is hidden over the drawing area from the first
@@ -297,12 +311,10 @@ bool SdlWindow::SwitchFullScreen() {
     errors_.ShowError("ディスプレイモードを変更できません (320x240 8bit)");
     return false;
   }
-  if (!full_screen_) {
-    SDL_SetWindowSize(window_, Surface::kWidth, Surface::kHeight);
-    if (placement_stored_) {
-      SDL_SetWindowPosition(window_, stored_x_, stored_y_);
-      placement_stored_ = false;
-    }
+  if (!full_screen_ && placement_stored_) {  // back to the same size and place
+    SDL_SetWindowSize(window_, stored_w_, stored_h_);
+    SDL_SetWindowPosition(window_, stored_x_, stored_y_);
+    placement_stored_ = false;
   }
   return InitialiseDisplay();
 }

@@ -41,14 +41,15 @@ class FrameStats;
 class SdlWindow : public Display, public Shell {
  public:
   // Opens SDL's video and creates the window hidden, with the text canvas.
+  // `scale`: the client area's multiple of 320 x 240, 0 to fit the screen.
   // Throws std::runtime_error without a display, or the canvas's error.
-  explicit SdlWindow(ErrorReporter& errors);
+  SdlWindow(ErrorReporter& errors, int scale);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   SDL_Window* Handle() const { return window_; }
-  void Show();  // centred on the screen
+  void Show();  // sized for the screen and centred on it
   void Hide();
 
   // --- the display ---
@@ -95,8 +96,9 @@ class SdlWindow : public Display, public Shell {
   bool initialised_ = false;
   bool lost_ = false;  // the renderer lost its textures
   bool full_screen_ = false;
+  int scale_;  // as asked for; 0: fit the screen
   bool placement_stored_ = false;
-  int stored_x_ = 0, stored_y_ = 0;
+  int stored_x_ = 0, stored_y_ = 0, stored_w_ = 0, stored_h_ = 0;
   bool vsync_ = false;
   bool focused_ = true;  // the application counts as active from its start
   bool minimised_ = false;

@@ -10,7 +10,18 @@ namespace potamop::replay {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: potamop-replay SCRIPT [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]";
+    "usage: potamop-replay SCRIPT [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]\n"
+    "       potamop-replay --help | --version\n"
+    "Runs the game's own frames without a window, sound or waiting, from a script\n"
+    "of timed input (see the manual, potamop-replay(6)). Reads and writes hisc.dat\n"
+    "in the current folder as the game does.\n"
+    "\n"
+    "  --dump FILE            one JSON line per frame with the whole game state;\n"
+    "                         - is standard output\n"
+    "  --shot FRAME:FILE.png  the 320 x 240 picture of frame FRAME; may be repeated\n"
+    "  --timedemo             print how many frames ran and how fast\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n";
 
 std::optional<Shot> ParseShot(const std::string& arg) {
   const std::size_t colon = arg.find(':');
@@ -58,6 +69,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       }
     } else if (a == "--timedemo") {
       o.timedemo = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + Quote(a);
       return std::nullopt;
@@ -65,16 +80,19 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.script_path = a;
       have_script = true;
     } else {
-      error = "unexpected argument " + Quote(a) + "; " + kUsage;
+      error = "unexpected argument " + Quote(a);
       return std::nullopt;
     }
   }
+  if (o.help || o.version) return o;
   if (!have_script || o.script_path.empty()) {
-    error = kUsage;
+    error = "no SCRIPT given";
     return std::nullopt;
   }
   return o;
 }
+
+const char* Usage() { return kUsage; }
 
 std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

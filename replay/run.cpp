@@ -226,8 +226,16 @@ int ReplayMain(const std::vector<std::string>& args) {
   std::string error;
   const auto options = ParseCommandLine(args, error);
   if (!options) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "potamop-replay: %s\n%s", error.c_str(), Usage());
     return 2;
+  }
+  if (options->help) {
+    std::fputs(Usage(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts("potamop-replay " POTAMOP_VERSION);
+    return 0;
   }
   const auto text = ReadFile(options->script_path, error);
   if (!text) {

@@ -21,11 +21,15 @@ struct Options {
   std::optional<std::string> dump_path;  // "-": standard output
   std::vector<Shot> shots;
   bool timedemo = false;
+  bool help = false;     // --help: the usage, nothing run
+  bool version = false;  // --version
 };
 
 // The arguments after the program name. On failure returns nothing and sets
 // `error` to one line.
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+// The help text; it ends with a newline.
+const char* Usage();
 
 // Reads a whole file; on failure returns nothing and sets `error`.
 std::optional<std::string> ReadFile(const std::string& path, std::string& error);
@@ -35,8 +39,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
 // 2 when the dump file cannot be opened (then nothing has run).
 int RunScript(const Script& script, const Options& options);
 
-// The whole program: exit status 2 with one line on stderr for an unusable
-// command line or script.
+// The whole program: exit status 2 for an unusable command line (a line
+// naming the fault and the usage on stderr) or script (one line on stderr).
 int ReplayMain(const std::vector<std::string>& args);
 
 }  // namespace potamop::replay

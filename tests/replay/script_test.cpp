@@ -169,17 +169,14 @@ TEST_P(CommandLineErrors, GiveOneLine) {
   EXPECT_EQ(error, GetParam().message);
 }
 
-constexpr const char* kUsage =
-    "usage: potamop-replay SCRIPT [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]";
+constexpr const char* kNoScript = "no SCRIPT given";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineErrors,
     ::testing::Values(
-        BadCommandLine{{}, kUsage}, BadCommandLine{{"--timedemo"}, kUsage},
+        BadCommandLine{{}, kNoScript}, BadCommandLine{{"--timedemo"}, kNoScript},
         BadCommandLine{{"a.txt", "--fast"}, "unknown option \"--fast\""},
-        BadCommandLine{{"a.txt", "b.txt"},
-                       "unexpected argument \"b.txt\"; usage: potamop-replay SCRIPT [--dump FILE] "
-                       "[--shot FRAME:FILE.png]... [--timedemo]"},
+        BadCommandLine{{"a.txt", "b.txt"}, "unexpected argument \"b.txt\""},
         BadCommandLine{{"a.txt", "--dump"}, "--dump needs a file name"},
         BadCommandLine{{"a.txt", "--dump", "x", "--dump", "y"}, "--dump given twice"},
         BadCommandLine{{"a.txt", "--shot"}, "--shot needs FRAME:FILE.png"},

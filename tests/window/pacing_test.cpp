@@ -95,5 +95,40 @@ TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
   }
 }
 
+TEST(WindowScale, AThirdOfTheScreenInWholeMultiplesThatFitInPixelsAndPoints) {
+  struct Case {
+    int requested, usable_w, usable_h, pixels_per_point;
+    int multiple, w, h;  // w x h in points
+  };
+  const Case cases[] = {
+      {0, 1024, 768, 1, 1, 320, 240},     // the screens the game was made for
+      {0, 1920, 1080, 1, 1, 320, 240},    // 1.5 rounds down
+      {0, 1920, 1081, 1, 2, 640, 480},    // just past the half
+      {0, 1920, 1050, 1, 1, 320, 240},    // a panel takes some lines
+      {0, 2560, 1440, 1, 2, 640, 480},    // 1440p
+      {0, 2560, 1400, 1, 2, 640, 480},    // 1440p with a panel
+      {0, 3840, 2160, 1, 3, 960, 720},    // 4K
+      {0, 7680, 4320, 1, 6, 1920, 1440},  // 8K
+      {0, 1920, 1080, 2, 3, 480, 360},    // 4K at 2 pixels per point: 960 x 720 pixels
+      {0, 1280, 720, 2, 2, 320, 240},     // 1440p at 2 pixels per point
+      {0, 800, 600, 1, 1, 320, 240},      // small screen: never below 1
+      {0, 200, 150, 1, 1, 320, 240},      // even when 1 does not fit
+      {0, 640, 2160, 1, 2, 640, 480},     // a narrow tall screen: held to its width
+      {0, 0, 0, 1, 1, 320, 240},          // no usable area known
+      {3, 1024, 768, 1, 3, 960, 720},     // --scale decides, even beyond the screen
+      {1, 3840, 2160, 1, 1, 320, 240},
+      {2, 1920, 1080, 2, 2, 320, 240},  // 640 x 480 pixels on a HiDPI desktop
+      {3, 1920, 1080, 2, 3, 480, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.requested << " on " << c.usable_w << "x" << c.usable_h
+                                    << " at " << c.pixels_per_point << " px/pt");
+    const WindowScale s = WindowScale::Choose(c.requested, c.usable_w, c.usable_h, c.pixels_per_point);
+    EXPECT_EQ(s.multiple, c.multiple);
+    EXPECT_EQ(s.w, c.w);
+    EXPECT_EQ(s.h, c.h);
+  }
+}
+
 }  // namespace
 }  // namespace potamop

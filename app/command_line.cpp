@@ -1,0 +1,84 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+namespace potamop {
+
+namespace {
+
+constexpr int kMaxScale = 8;
+
+constexpr char kUsage[] =
+    "usage: potamop [--scale N] [--fullscreen]\n"
+    "       potamop --help | --version\n"
+    "Plays ポタモップ, soaking up falling drops with a rag. The high-score table\n"
+    "hisc.dat is kept in the current folder.\n"
+    "\n"
+    "  --scale N     window of N times 320 x 240 pixels, N from 1 to 8\n"
+    "                (default: a third of the screen's height, at least 1)\n"
+    "  --fullscreen  start in full screen, as after Alt+F8\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n";
+
+// "--name=value" splits into name and value; anything else is left whole.
+bool SplitValue(const std::string& arg, std::string& name, std::string& value) {
+  const std::size_t eq = arg.find('=');
+  if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
+  name = arg.substr(0, eq);
+  value = arg.substr(eq + 1);
+  return true;
+}
+
+bool ParseScale(const std::string& text, int& scale) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, ec] = std::from_chars(first, last, scale);
+  return ec == std::errc{} && end == last && scale >= 1 && scale <= kMaxScale;
+}
+
+}  // namespace
+
+GameCommand ParseGameCommandLine(const std::vector<std::string>& args) {
+  GameCommand command;
+  bool help = false, version = false;
+  const auto fail = [&](std::string why) {
+    command.action = GameCommand::Error;
+    command.error = std::move(why);
+    return command;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    const bool has_value = SplitValue(args[i], name, value);
+    if (name == "--scale") {
+      if (!has_value) {
+        if (i + 1 == args.size()) return fail("--scale needs a number from 1 to 8");
+        value = args[++i];
+      }
+      if (!ParseScale(value, command.options.scale)) {
+        return fail("--scale needs a number from 1 to 8, not '" + value + "'");
+      }
+      continue;
+    }
+    if (has_value) return fail("option " + name + " takes no value");
+    if (name == "--fullscreen") {
+      command.options.full_screen = true;
+    } else if (name == "--help" || name == "-h") {
+      help = true;
+    } else if (name == "--version") {
+      version = true;
+    } else if (!name.empty() && name[0] == '-') {
+      return fail("unknown option '" + name + "'");
+    } else {
+      return fail("unexpected argument '" + name + "'");
+    }
+  }
+  if (help)
+    command.action = GameCommand::Help;
+  else if (version)
+    command.action = GameCommand::Version;
+  return command;
+}
+
+const char* GameUsage() { return kUsage; }
+
+}  // namespace potamop

@@ -1,0 +1,31 @@
+// The game's command line: a few options in the usual Linux form, read
+// before any window opens.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace potamop {
+
+struct GameOptions {
+  int scale = 0;  // window size in multiples of 320 x 240; 0: chosen by the screen
+  bool full_screen = false;
+};
+
+// What the command line asks for. For Error, `error` holds one line naming
+// the fault.
+struct GameCommand {
+  enum Action { Play, Help, Version, Error } action = Play;
+  GameOptions options;
+  std::string error;
+};
+
+// The arguments after the program name. "--scale N" and "--scale=N" are the
+// same; --help and --version win over everything else that is well formed.
+GameCommand ParseGameCommandLine(const std::vector<std::string>& args);
+
+// The help text; it ends with a newline.
+const char* GameUsage();
+
+}  // namespace potamop
