@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "replay/png_io.h"
+#include "replay/run.h"
 
 namespace fs = std::filesystem;
 
@@ -282,7 +283,8 @@ TEST(ReplayOutput, DumpToStdoutTimedemoLineAndMissedShots) {
 }
 
 // Unusable command lines and scripts stop before anything runs: exit status
-// 2, one line on standard error, and no file written (not even hisc.dat).
+// 2, one line on standard error (for a wrong option, followed by the usage),
+// and no file written (not even hisc.dat).
 struct Refused {
   std::string script;  // written to bad.script unless empty
   std::vector<std::string> args;
@@ -304,7 +306,8 @@ TEST_P(RefusedRuns, ExitTwoWithOneLineAndNoFiles) {
   for (const auto& a : p.args) args.push_back(a == "SCRIPT" ? script.string() : a);
   const RunResult r = RunIn(dir, args);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, p.message + "\n");
+  const bool option = p.message.rfind("potamop-replay: ", 0) == 0;
+  EXPECT_EQ(r.err, p.message + "\n" + (option ? Usage() : ""));
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(fs::is_empty(dir)) << "a refused run wrote a file";
 }
@@ -324,10 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"",
                 {"missing.script", "--dump", "d.jsonl"},
                 "cannot read script \"missing.script\": No such file or directory"},
-        Refused{"1 end\n", {"SCRIPT", "--dump", "d.jsonl", "--verbose"}, "unknown option \"--verbose\""},
         Refused{"1 end\n",
-                {"SCRIPT", "--shot", "x.png"},
-                "bad --shot \"x.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"},
+                {"SCRIPT", "--dump", "d.jsonl", "--verbose"},
+                "potamop-replay: unknown option \"--verbose\""},
+        Refused{
+            "1 end\n",
+            {"SCRIPT", "--shot", "x.png"},
+            "potamop-replay: bad --shot \"x.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"},
         Refused{"1 end\n",
                 {"SCRIPT", "--dump", "no/such/folder/d.jsonl"},
                 "cannot write dump \"no/such/folder/d.jsonl\": No such file or directory"}));
