@@ -1,13 +1,47 @@
 #include "app/form1.h"
 
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "platform/errors.h"
 #include "scores/high_scores.h"
 
 namespace potamop {
 
-TForm1::TForm1(Form1Components components) : c_(components) {}
+namespace {
+
+// The display as the frame sees it, remembering whether the frame could draw
+// (a frame that could not changed nothing and is left out of the record).
+class WatchedDisplay : public Display {
+ public:
+  explicit WatchedDisplay(Display& inner) : inner_(inner) {}
+  bool CanDraw() override { return drew = inner_.CanDraw(); }
+  Surface& BackSurface() override { return inner_.BackSurface(); }
+  TextCanvas& Canvas() override { return inner_.Canvas(); }
+  void Flip() override { inner_.Flip(); }
+  bool drew = false;
+
+ private:
+  Display& inner_;
+};
+
+std::string RecordsFolder(const std::string& score_file) {
+  const std::filesystem::path parent = std::filesystem::path(score_file).parent_path();
+  return (parent / "replays").string();
+}
+
+}  // namespace
+
+TForm1::TForm1(Form1Components components) : c_(components) {
+  if (c_.keep_records) store_ = std::make_unique<records::RecordStore>(RecordsFolder(c_.score_file));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FlushRecords() {
+  if (store_) store_->Flush();
+}
 
 void TForm1::Report(const std::exception& e) { c_.errors.ShowError(ErrorBoxText(e.what())); }
 
@@ -25,7 +59,10 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() { SaveHighScores(state_.HighScores, c_.score_file); }
 
 void TForm1::DXDraw1Initialize(std::uint64_t now_ms) {
-  FillDefaultScores(state_.HighScores);
+  if (!c_.watching) {
+    Record({records::InputEvent::Kind::kDisplayInit});
+    FillDefaultScores(state_.HighScores);
+  }
   c_.DXTimer1.SetEnabled(true, now_ms);
 }
 
@@ -57,13 +94,23 @@ void TForm1::DisplayInitialized(std::uint64_t now_ms) {
 
 void TForm1::DisplayFinalized(std::uint64_t now_ms) { DXDraw1Finalize(now_ms); }
 
-void TForm1::MouseMove(unsigned /*shift*/, int x, int y) { HandleMouseMove(state_, x, y); }
+void TForm1::MouseMove(unsigned /*shift*/, int x, int y) {
+  Record({records::InputEvent::Kind::kMove, x, y});
+  HandleMouseMove(state_, x, y);
+}
 
-void TForm1::MouseDown(MouseButton /*button*/, unsigned /*shift*/, int /*x*/, int /*y*/) {
+void TForm1::MouseDown(MouseButton button, unsigned /*shift*/, int /*x*/, int /*y*/) {
+  records::InputEvent e{records::InputEvent::Kind::kDown};
+  e.button = static_cast<std::uint8_t>(button);
+  Record(e);
   HandleMouseDown(state_);
 }
 
 void TForm1::KeyDown(std::uint16_t& key, unsigned shift) {
+  records::InputEvent e{records::InputEvent::Kind::kKey};
+  e.key = key;
+  e.shift = static_cast<std::uint8_t>(shift & (ssShift | ssAlt | ssCtrl));
+  Record(e);
   try {
     HandleKeyDown(state_, key, shift, c_.shell);
   } catch (const std::exception& e) {
@@ -72,14 +119,30 @@ void TForm1::KeyDown(std::uint16_t& key, unsigned shift) {
 }
 
 std::int32_t TForm1::Timer(std::int32_t lag_count) {
-  FrameContext ctx{state_,          random_,  c_.DXDraw1.BackSurface(), c_.DXDraw1.Canvas(),
-                   c_.DXImageList1, c_.clock, c_.DXTimer1.MeasuredFps()};
+  FrameContext ctx{state_,          random_, c_.DXDraw1.BackSurface(), c_.DXDraw1.Canvas(),
+                   c_.DXImageList1, clock_,  c_.DXTimer1.MeasuredFps()};
+  WatchedDisplay display(c_.DXDraw1);
+  if (c_.keep_records) {
+    clock_.Forget();
+    recorder_.BeforeFrame(state_, random_.seed, c_.DXSound1.Ready());
+  }
+  std::int32_t played = 0;
   try {
-    return RunFrame(ctx, c_.DXDraw1, c_.DXSound1, lag_count);
+    played = RunFrame(ctx, display, c_.DXSound1, lag_count);
   } catch (const std::exception& e) {
     Report(e);
-    return 0;
   }
+  if (c_.keep_records && display.drew) KeepRecord(lag_count);
+  return played;
+}
+
+void TForm1::KeepRecord(std::int32_t lag_count) {
+  // Only copies and appends here; packing and writing are the store's
+  // thread's, so the game-over frame costs no more than any other.
+  std::optional<records::Record> record = recorder_.AfterFrame(state_, random_.seed, lag_count, clock_);
+  const std::string failure = recorder_.TakeFailure();
+  if (!failure.empty()) std::fprintf(stderr, "potamop: game record not kept: %s\n", failure.c_str());
+  if (record) store_->Submit(std::move(*record), state_.HighScores);
 }
 
 }  // namespace potamop

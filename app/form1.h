@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "game/game.h"
@@ -15,6 +16,8 @@
 #include "platform/frame_timer.h"
 #include "platform/image_list.h"
 #include "platform/services.h"
+#include "records/recorder.h"
+#include "records/store.h"
 
 namespace potamop {
 
@@ -27,11 +30,18 @@ struct Form1Components {
   Shell& shell;
   ErrorReporter& errors;
   std::string score_file = "hisc.dat";
+  // Each game that reaches game over is kept in the folder "replays" beside
+  // the score file; watching a record keeps none.
+  bool keep_records = true;
+  // Watching a record: the state comes from the record, so the display's
+  // initialise handler leaves the table alone.
+  bool watching = false;
 };
 
 class TForm1 {
  public:
   explicit TForm1(Form1Components components);
+  ~TForm1();  // waits for the records still being written
 
   // Each of these runs its handler and shows any error it raises in the
   // error box; the program then goes on.
@@ -46,6 +56,8 @@ class TForm1 {
   std::int32_t Timer(std::int32_t lag_count);  // OnTimer
 
   GameState& State() { return state_; }
+  // Waits until the records of finished games are on disk (or reported).
+  void FlushRecords();
   Random& Generator() { return random_; }
   // The display's two colour tables (used only in 8-bit modes).
   const std::array<std::array<std::uint32_t, 256>, 2>& ColorTables() const { return color_tables_; }
@@ -56,10 +68,18 @@ class TForm1 {
   void DXDraw1Initialize(std::uint64_t now_ms);
   void DXDraw1Finalize(std::uint64_t now_ms);
   void Report(const std::exception& e);
+  void KeepRecord(std::int32_t lag_count);
+
+  void Record(const records::InputEvent& e) {
+    if (c_.keep_records) recorder_.Event(e);
+  }
 
   Form1Components c_;
   GameState state_{};
   Random random_{};
+  records::RememberingClock clock_{c_.clock};
+  records::GameRecorder recorder_;
+  std::unique_ptr<records::RecordStore> store_;
   std::array<std::array<std::uint32_t, 256>, 2> color_tables_{};
 };
 

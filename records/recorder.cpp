@@ -21,7 +21,7 @@ void GameRecorder::BeforeFrame(const GameState& s, std::uint32_t seed, bool soun
 }
 
 std::optional<Record> GameRecorder::AfterFrame(const GameState& s, std::uint32_t seed, std::int32_t lag,
-                                               const DateTime& now) {
+                                               RememberingClock& clock) {
   if (pending_start_) {
     if (s.ScreenState != kPlay) return std::nullopt;
     start_ = std::move(pending_start_);
@@ -47,8 +47,8 @@ std::optional<Record> GameRecorder::AfterFrame(const GameState& s, std::uint32_t
   r.checks = std::move(checks_);
   r.result.score = s.Score;
   r.result.frames = frame;
-  r.result.game_over = now;
-  r.result.stamp = FormatStamp(now);
+  r.result.game_over = clock.TakeTime();
+  r.result.stamp = FormatStamp(r.result.game_over);
   writer_.reset();
   start_.reset();
   checks_.clear();

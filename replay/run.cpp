@@ -224,6 +224,13 @@ int RunScript(const Script& script, const Options& options) {
 
 int ReplayMain(const std::vector<std::string>& args) {
   std::string error;
+  if (!args.empty() && args[0] == "--verify") {
+    if (args.size() == 1) {
+      std::fprintf(stderr, "--verify needs at least one record file\n");
+      return 2;
+    }
+    return VerifyFiles({args.begin() + 1, args.end()});
+  }
   const auto options = ParseCommandLine(args, error);
   if (!options) {
     std::fprintf(stderr, "potamop-replay: %s\n%s", error.c_str(), Usage());

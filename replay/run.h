@@ -39,6 +39,11 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
 // 2 when the dump file cannot be opened (then nothing has run).
 int RunScript(const Script& script, const Options& options);
 
+// --verify FILE...: re-runs each record and prints one JSON line for it.
+// Exit status 2 if any file is no readable record, else 1 if any record did
+// not verify, else 0. Writes no file.
+int VerifyFiles(const std::vector<std::string>& files);
+
 // The whole program: exit status 2 for an unusable command line (a line
 // naming the fault and the usage on stderr) or script (one line on stderr).
 int ReplayMain(const std::vector<std::string>& args);

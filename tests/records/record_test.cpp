@@ -94,11 +94,12 @@ Played Play(std::uint32_t seed, const Player& player, std::int64_t limit = 20000
   for (std::int64_t frame = 1; frame <= limit && !out.record; ++frame) {
     if (auto e = player(*s, frame)) send(*e);
     if (extra) extra(*s, recorder, frame);
+    remembering.Forget();
     recorder.BeforeFrame(*s, random.seed, sound.ready);
     const std::int32_t lag = 16 + static_cast<std::int32_t>(frame % 2);
     RunFrame(ctx, display, sound, lag);
     clock.now.second = static_cast<int>(frame / 60 % 60);
-    out.record = recorder.AfterFrame(*s, random.seed, lag, remembering.TakeTime());
+    out.record = recorder.AfterFrame(*s, random.seed, lag, remembering);
   }
   out.end = *s;
   return out;
