@@ -46,6 +46,11 @@ void TForm1::FlushRecords() {
 void TForm1::Report(const std::exception& e) { c_.errors.ShowError(ErrorBoxText(e.what())); }
 
 void TForm1::FormCreate() {
+  if (c_.watching) {  // the state and generator come from the record
+    color_tables_[1] = c_.DXImageList1.BuildColorTable();
+    color_tables_[0] = color_tables_[1];
+    return;
+  }
   LoadHighScores(state_.HighScores, c_.score_file);
   // Intended: a failed read ends this handler here, so the seed stays 0 and
   // such a start always deals the same drops.
@@ -56,7 +61,9 @@ void TForm1::FormCreate() {
   color_tables_[0] = color_tables_[1];
 }
 
-void TForm1::FormDestroy() { SaveHighScores(state_.HighScores, c_.score_file); }
+void TForm1::FormDestroy() {
+  if (!c_.watching) SaveHighScores(state_.HighScores, c_.score_file);
+}
 
 void TForm1::DXDraw1Initialize(std::uint64_t now_ms) {
   if (!c_.watching) {

@@ -33,8 +33,9 @@ struct Form1Components {
   // Each game that reaches game over is kept in the folder "replays" beside
   // the score file; watching a record keeps none.
   bool keep_records = true;
-  // Watching a record: the state comes from the record, so the display's
-  // initialise handler leaves the table alone.
+  // Watching a record: the state and generator come from the record; the
+  // creation and destruction handlers read and write no score file, and the
+  // display's initialise handler leaves the table alone.
   bool watching = false;
 };
 

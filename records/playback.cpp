@@ -24,4 +24,14 @@ void ApplyEvent(GameState& s, const InputEvent& e, Shell& shell) {
   }
 }
 
+std::optional<std::int32_t> Playback::NextFrame(GameState& s) {
+  if (frame_ >= record_.result.frames) return std::nullopt;
+  std::int32_t lag = 0;
+  std::string reason;
+  if (!in_.Next(events_, lag, reason)) return std::nullopt;
+  for (const InputEvent& e : events_) ApplyEvent(s, e, shell_);
+  ++frame_;
+  return lag;
+}
+
 }  // namespace potamop::records

@@ -43,6 +43,10 @@ std::vector<std::string> RecordsToRemove(const std::vector<std::string>& names, 
 // written. False with a one-line reason on failure, leaving no file behind.
 bool WriteRecordFile(const std::string& folder, const Record& record, std::string& name, std::string& error);
 
+// Reads a whole record file: only a regular file no larger than any record
+// may be; nothing with a one-line reason otherwise.
+std::optional<std::string> ReadRecordFile(const std::string& path, std::string& error);
+
 // Removes the records RecordsToRemove picks in `folder`.
 void PruneRecords(const std::string& folder, const HighScoreTable& table);
 

@@ -44,17 +44,6 @@ class RerunSound : public SoundDevice {
   bool ready_;
 };
 
-// Stands at the record's time of game over: the only time play reads.
-class GameOverClock : public Clock {
- public:
-  explicit GameOverClock(const DateTime& t) : t_(t) {}
-  DateTime LocalNow() override { return t_; }
-  std::uint32_t MillisecondsSinceMidnightUtc() override { return 0; }
-
- private:
-  DateTime t_;
-};
-
 // The pictures, decoded once and then only read.
 const ImageList& Pictures() {
   static const ImageList pictures = LoadPictures();
@@ -87,25 +76,22 @@ Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames) {
     return v;
   };
 
-  auto state = std::make_unique<GameState>(r.start.state);
+  auto state = std::make_unique<GameState>();
   GameState& s = *state;
   Random random;
-  random.seed = r.start.seed;
+  Playback playback(r);
+  playback.Start(s, random);
   auto display = std::make_unique<RerunDisplay>();
   RerunSound sound(r.start.sound_ready);
-  GameOverClock clock(r.result.game_over);
-  QuietShell shell;
+  FixedClock clock(r.result.game_over);
   FrameContext ctx{s, random, display->BackSurface(), display->Canvas(), Pictures(), clock, 0};
 
-  InputReader in(r.inputs, r.start.pointer_x, r.start.pointer_y);
-  std::vector<InputEvent> events;
-  std::int32_t lag = 0;
   std::size_t next_check = 0;
   for (std::int64_t frame = 1; frame <= frames; ++frame) {
-    if (!in.Next(events, lag, reason)) return mismatch(frame, reason);  // read once already; cannot happen
-    for (const InputEvent& e : events) ApplyEvent(s, e, shell);
+    const std::optional<std::int32_t> lag = playback.NextFrame(s);
+    if (!lag) return mismatch(frame, "the inputs end early");  // DecodeRecord read them all once
     try {
-      RunFrame(ctx, *display, sound, lag);
+      RunFrame(ctx, *display, sound, *lag);
     } catch (const std::exception&) {
       // As in the window: the error ends the frame, and the game goes on.
     }

@@ -11,6 +11,8 @@
 #include "app/form1.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
+#include "records/format.h"
+#include "records/playback.h"
 #include "replay/dump.h"
 #include "replay/headless.h"
 #include "replay/png_io.h"
@@ -222,6 +224,81 @@ int RunScript(const Script& script, const Options& options) {
   return status;
 }
 
+int RunRecord(const records::Record& record, const Options& options) {
+  DumpWriter dump;
+  if (options.dump_path) {
+    std::string error;
+    if (!dump.Open(*options.dump_path, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::unique_ptr<HeadlessDisplay> display;
+  ImageList images;
+  try {
+    images = LoadPictures();
+    display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-replay: %s\n", e.what());
+    dump.Close();
+    return 1;
+  }
+  // Watching the record, as potamop --watch does: its state and generator,
+  // no score file, no new record, the clock at its game over.
+  records::FixedClock clock(record.result.game_over);
+  SilentSound sound(record.start.sound_ready);
+  HeadlessShell shell;
+  StderrErrors errors;
+  FrameTimer timer;
+  Form1Components components{*display, timer, images, sound, clock, shell, errors};
+  components.keep_records = false;
+  components.watching = true;
+  TForm1 form(components);
+  ShotTaker shots(options.shots);
+  std::int64_t frame = 0;
+  display->on_flip = [&](const Surface& surface) { shots.Take(frame, surface); };
+
+  form.Create();
+  records::Playback playback(record);
+  playback.Start(form.State(), form.Generator());
+  std::uint64_t now_ms = 0;
+  form.DisplayInitialized(now_ms);
+
+  // The record's frames, then (for shots of the overlay) frames of 16 ms
+  // with no input up to the last shot asked for.
+  std::int64_t last = record.result.frames;
+  for (const Shot& s : options.shots) last = std::max(last, s.frame);
+  const auto started = std::chrono::steady_clock::now();
+  for (frame = 1; frame <= last; ++frame) {
+    const std::int32_t lag = playback.NextFrame(form.State()).value_or(16);
+    now_ms += static_cast<std::uint64_t>(lag);
+    timer.Fire(now_ms);
+    const std::int32_t played = form.Timer(lag);
+    if (shots.Pending(frame)) shots.Take(frame, display->BackSurface());
+    if (dump.IsOpen()) {
+      AppendFrameLine(dump.Buffer(), frame, played, form.State(), form.Generator().seed, timer.MeasuredFps());
+      dump.FlushIfFull();
+    }
+  }
+  const auto finished = std::chrono::steady_clock::now();
+  form.Destroy();
+  form.DisplayFinalized(now_ms);
+
+  int status = 0;
+  if (!dump.Close()) {
+    std::fprintf(stderr, "cannot write dump %s\n", Quote(*options.dump_path).c_str());
+    status = 1;
+  }
+  if (!shots.Finish()) status = 1;
+  if (options.timedemo) {
+    const double seconds = std::chrono::duration<double>(finished - started).count();
+    std::printf("%lld frames in %.3f s, %.1f fps\n", static_cast<long long>(last), seconds,
+                seconds > 0 ? static_cast<double>(last) / seconds : 0.0);
+    std::fflush(stdout);
+  }
+  return status;
+}
+
 int ReplayMain(const std::vector<std::string>& args) {
   std::string error;
   if (!args.empty() && args[0] == "--verify") {
@@ -248,6 +325,14 @@ int ReplayMain(const std::vector<std::string>& args) {
   if (!text) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
+  }
+  if (text->starts_with(records::kMagic)) {  // a game record in place of a script
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames, error);
+    if (!record) {
+      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), error.c_str());
+      return 2;
+    }
+    return RunRecord(*record, *options);
   }
   const auto script = ParseScript(*text, error);
   if (!script) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/format.h"
 #include "replay/script.h"
 
 namespace potamop::replay {
@@ -38,6 +39,11 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
 // status: 0 after a normal run, 1 when a dump or shot could not be written,
 // 2 when the dump file cannot be opened (then nothing has run).
 int RunScript(const Script& script, const Options& options);
+
+// Plays a game record (.pmr) headless as potamop --watch plays it in the
+// window, with the same dump and shots; frames past its end run with no
+// input, 16 ms each, up to the last shot asked for.
+int RunRecord(const records::Record& record, const Options& options);
 
 // --verify FILE...: re-runs each record and prints one JSON line for it.
 // Exit status 2 if any file is no readable record, else 1 if any record did
