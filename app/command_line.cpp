@@ -9,7 +9,7 @@ namespace {
 constexpr int kMaxScale = 8;
 
 constexpr char kUsage[] =
-    "usage: potamop [--scale N] [--fullscreen]\n"
+    "usage: potamop [--scale N] [--fullscreen] [--watch RECORD.pmr]\n"
     "       potamop --help | --version\n"
     "Plays ポタモップ, soaking up falling drops with a rag. The high-score table\n"
     "hisc.dat is kept in the current folder.\n"
@@ -17,6 +17,8 @@ constexpr char kUsage[] =
     "  --scale N     window of N times 320 x 240 pixels, N from 1 to 8\n"
     "                (default: a third of the screen's height, at least 1)\n"
     "  --fullscreen  start in full screen, as after Alt+F8\n"
+    "  --watch FILE  play a game record (replays/*.pmr) again, to its game over;\n"
+    "                Escape ends it\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n";
 
@@ -57,6 +59,15 @@ GameCommand ParseGameCommandLine(const std::vector<std::string>& args) {
       if (!ParseScale(value, command.options.scale)) {
         return fail("--scale needs a number from 1 to 8, not '" + value + "'");
       }
+      continue;
+    }
+    if (name == "--watch") {
+      if (!has_value) {
+        if (i + 1 == args.size()) return fail("--watch needs a record file");
+        value = args[++i];
+      }
+      if (value.empty()) return fail("--watch needs a record file");
+      command.options.watch = value;
       continue;
     }
     if (has_value) return fail("option " + name + " takes no value");

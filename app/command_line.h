@@ -11,6 +11,7 @@ namespace potamop {
 struct GameOptions {
   int scale = 0;  // window size in multiples of 320 x 240; 0: chosen by the screen
   bool full_screen = false;
+  std::string watch;  // --watch FILE: a game record to watch; empty: play
 };
 
 // What the command line asks for. For Error, `error` holds one line naming

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "platform/sdl_sound.h"
 #include "platform/sdl_window.h"
 #include "platform/system_clock.h"
+#include "records/format.h"
+#include "records/playback.h"
+#include "records/store.h"
 
 using namespace potamop;
 
@@ -37,6 +41,30 @@ class GameInput : public WindowEvents {
 
  private:
   TForm1& form_;
+  FrameTimer& timer_;
+  SdlSound& sound_;
+  SdlWindow& window_;
+};
+
+// Watching a record: the player's only keys are Escape (ends watching) and
+// Alt+F8; the pointer and buttons play no part.
+class WatchInput : public WindowEvents {
+ public:
+  WatchInput(FrameTimer& timer, SdlSound& sound, SdlWindow& window)
+      : timer_(timer), sound_(sound), window_(window) {}
+
+  void MouseMove(unsigned, int, int) override {}
+  void MouseDown(int, unsigned, int, int) override {}
+  void KeyDown(std::uint16_t& key, unsigned shift) override {
+    if (key == VK_ESCAPE) window_.QuitProgram();
+    if (key == VK_F8 && (shift & ssAlt) != 0) window_.ToggleFullScreen();
+  }
+  void ActiveChanged(bool active) override {
+    timer_.SetActive(active, window_.NowMs());
+    sound_.SetAudible(active);
+  }
+
+ private:
   FrameTimer& timer_;
   SdlSound& sound_;
   SdlWindow& window_;
@@ -71,6 +99,17 @@ int main(int argc, char** argv) {
 
   // --- start-up ---
   SdlErrorBox errors;
+  // --watch FILE: an unreadable record gets the error box and status 2.
+  std::optional<records::Record> record;
+  if (const std::string& path = command.options.watch; !path.empty()) {
+    std::string reason;
+    if (const auto bytes = records::ReadRecordFile(path, reason))
+      record = records::DecodeRecord(*bytes, records::kMaxFrames, reason);
+    if (!record) {
+      errors.ShowError(path + ": " + reason);
+      return 2;
+    }
+  }
   std::unique_ptr<SdlWindow> window_owner;
   try {
     // hidden until the form is created
@@ -82,12 +121,26 @@ int main(int argc, char** argv) {
   SdlWindow& window = *window_owner;
   SdlSound sound(LoadSounds());  // silent without an audio device
   const ImageList pictures = LoadPictures();
-  SystemClock clock;
+  SystemClock system_clock;
+  // Watching stands the clock at the record's game over, as it was then.
+  std::optional<records::FixedClock> record_clock;
+  if (record) record_clock.emplace(record->result.game_over);
+  Clock& clock = record ? static_cast<Clock&>(*record_clock) : system_clock;
   FrameTimer timer;
-  TForm1 form({window, timer, pictures, sound, clock, window, errors});
-  GameInput input(form, timer, sound, window);
+  Form1Components components{window, timer, pictures, sound, clock, window, errors};
+  components.keep_records = !record;
+  components.watching = record.has_value();
+  TForm1 form(components);
+  GameInput game_input(form, timer, sound, window);
+  WatchInput watch_input(timer, sound, window);
+  WindowEvents& input = record ? static_cast<WindowEvents&>(watch_input) : game_input;
+  std::optional<records::Playback> playback;
 
-  form.Create();  // reads hisc.dat; its error box shows before the window
+  form.Create();  // reads hisc.dat (not when watching); its error box shows before the window
+  if (record) {
+    playback.emplace(*record);
+    playback->Start(form.State(), form.Generator());
+  }
   window.Show();
   errors.SetOwner(window.Handle());
   // --fullscreen: as if Alt+F8 came before the first frame.
@@ -104,13 +157,17 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!window.WaitForFrame(input)) continue;
-    form.Timer(timer.Fire(window.NowMs()));  // draws and flips one frame
+    std::int32_t lag = timer.Fire(window.NowMs());
+    // Watching: the record's frames with their input and LagCount, then the
+    // overlay stays until Escape.
+    if (playback) lag = playback->NextFrame(form.State()).value_or(lag);
+    form.Timer(lag);  // draws and flips one frame
   }
 
   // --- shut-down ---
   window.Hide();
   errors.SetOwner(nullptr);
-  form.Destroy();  // writes hisc.dat
+  form.Destroy();  // writes hisc.dat (not when watching)
   window.FinaliseDisplay();
   form.DisplayFinalized(window.NowMs());
   return 0;

@@ -10,7 +10,12 @@
 # replaced by the default one, where 0 never enters). Exits 77 (skipped)
 # where the X tools are missing.
 #
-# usage: whole_game.sh POTAMOP TITLE_REFERENCE.png
+# With POTAMOP_REPLAY given, the game's record is then found in replays/,
+# proved with potamop-replay --verify and watched with potamop --watch: the
+# window at the overlay shows what potamop-replay shows of the same record,
+# and watching leaves hisc.dat as it was and makes no record.
+#
+# usage: whole_game.sh POTAMOP TITLE_REFERENCE.png [POTAMOP_REPLAY]
 # POTAMOP_GAME_TIMEOUT (seconds, default 200) bounds the wait for game over.
 # At 60 frames a second such a game lasts about 60 s, rarely over 95 s and
 # in 4000 simulated games never over 125 s; the rest is room for a slow machine.
@@ -18,6 +23,8 @@ set -u
 
 game=$(realpath "$1")
 reference=$(realpath "$2")
+replay=""
+[ -n "${3:-}" ] && replay=$(realpath "$3")
 timeout=${POTAMOP_GAME_TIMEOUT:-200}
 
 . "$(dirname "$0")/x_session.sh"
@@ -169,5 +176,68 @@ case "$stamp" in
   "$day_before "[0-2][0-9]:[0-5][0-9] | "$day_after "[0-2][0-9]:[0-5][0-9]) pass "stamped today: $stamp" ;;
   *) fail "stamp of place 10: '$stamp'" ;;
 esac
+
+[ -z "$replay" ] && finish
+
+# --- the game's record: found, proved, watched ---
+records=(replays/*.pmr)
+if [ "${#records[@]}" -ne 1 ] || [ ! -f "${records[0]}" ]; then
+  fail "not one record in replays/: ${records[*]}"
+  finish
+fi
+record=${records[0]}
+stamp_name=$(printf '%s' "$stamp" | sed 's|^\(..\)/\(..\)/\(..\) \(..\):\(..\)$|20\1\2\3-\4\5|')
+case "$(basename "$record")" in
+  "$stamp_name"[0-5][0-9]-0.pmr) pass "record $(basename "$record")" ;;
+  *) fail "record named $(basename "$record") for a score of 0 stamped $stamp" ;;
+esac
+verdict=$("$replay" --verify "$record" 2>"$work/verify-stderr.txt")
+status=$?
+if [ "$status" -eq 0 ] && grep -q "\"verified\":true,\"score\":0,\"frames\":[0-9]*,\"stamp\":\"$stamp\"" <<<"$verdict"; then
+  pass "record proved: $verdict"
+else
+  fail "--verify: status $status, $verdict $(cat "$work/verify-stderr.txt")"
+  finish
+fi
+frames=$(sed 's/.*"frames":\([0-9]*\).*/\1/' <<<"$verdict")
+cp hisc.dat hisc-before-watching.dat
+
+"$game" --watch "$record" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+game_pid=$!
+watch=""
+if ! wait_for 'watch=$(windows_of "$game_pid" | head -1); [ -n "$watch" ] && viewable "$watch"' 100; then
+  fail "no window for --watch"
+  finish
+fi
+activate "$watch"
+# The whole game again at 60 frames a second, then the overlay.
+started=$(date +%s)
+over=""
+while [ $(($(date +%s) - started)) -lt $((frames / 60 + 60)) ]; do
+  sleep 2
+  shot "$watch" watched.png
+  if [ "$(aqua_pixels watched.png "$score_line")" -gt 50 ]; then over=1; break; fi
+done
+if [ -n "$over" ]; then
+  pass "watched to the overlay in about $(($(date +%s) - started)) s ($frames frames)"
+  sleep 0.5
+  shot "$watch" watched.png
+  # The bench's picture of the same record two frames after game over (the
+  # overlay frames differ only in the flashing texts, masked in both).
+  "$replay" "$record" --shot "$((frames + 2)):bench-overlay.png" || fail "potamop-replay could not play the record"
+  mask=(-fill black -draw "rectangle 0,35 319,65" -draw "rectangle 0,155 319,239")
+  convert watched.png "${mask[@]}" watched-masked.png
+  convert bench-overlay.png "${mask[@]}" bench-masked.png
+  diff=$(compare -metric AE watched-masked.png bench-masked.png null: 2>&1)
+  [ "$diff" = 0 ] && pass "the watched overlay is the bench's" || fail "watched overlay differs from the bench's in $diff pixels"
+else
+  fail "no overlay while watching"
+fi
+xdotool key Escape
+expect_exit_0 "Escape while watching"
+[ -s stderr.txt ] && fail "stderr of --watch: $(cat stderr.txt)"
+cmp -s hisc.dat hisc-before-watching.dat && pass "hisc.dat untouched by watching" || fail "watching changed hisc.dat"
+records=(replays/*.pmr)
+[ "${#records[@]}" -eq 1 ] && pass "watching made no record" || fail "records after watching: ${records[*]}"
 
 finish
