@@ -2,8 +2,8 @@
 # Installs what is missing, builds the game and runs every test: the unit,
 # golden-replay, window and install tests (warnings as errors), the same
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# hisc.dat fuzzer for a minute, a soak of a million frames, and the format
-# check.
+# hisc.dat and game record fuzzers for a minute each, a soak of a million
+# frames, and the format check.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -20,7 +20,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DPOTAMOP_SANITIZE=ON \
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
-echo "== fuzz the hisc.dat reader for 60 s"
+echo "== fuzz the hisc.dat and game record readers for 60 s each"
 ./scripts/fuzz.sh 60
 
 echo "== soak: a million frames of random input"
