@@ -54,7 +54,7 @@ class WatchInput : public WindowEvents {
       : timer_(timer), sound_(sound), window_(window) {}
 
   void MouseMove(unsigned, int, int) override {}
-  void MouseDown(int, unsigned, int, int) override {}
+  void MouseDown(MouseButton, unsigned, int, int) override {}
   void KeyDown(std::uint16_t& key, unsigned shift) override {
     if (key == VK_ESCAPE) window_.QuitProgram();
     if (key == VK_F8 && (shift & ssAlt) != 0) window_.ToggleFullScreen();

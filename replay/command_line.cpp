@@ -11,10 +11,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: potamop-replay SCRIPT [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]\n"
+    "       potamop-replay RECORD.pmr [--dump FILE] [--shot FRAME:FILE.png]... [--timedemo]\n"
+    "       potamop-replay --verify RECORD.pmr...\n"
     "       potamop-replay --help | --version\n"
     "Runs the game's own frames without a window, sound or waiting, from a script\n"
     "of timed input (see the manual, potamop-replay(6)). Reads and writes hisc.dat\n"
-    "in the current folder as the game does.\n"
+    "in the current folder as the game does, and keeps a record of each game over\n"
+    "in replays/. A game record in place of the script is played as potamop --watch\n"
+    "plays it. --verify proves records: one JSON line each, exit status 0 when all\n"
+    "are proved, 1 when one is not, 2 when a file is not a readable record.\n"
     "\n"
     "  --dump FILE            one JSON line per frame with the whole game state;\n"
     "                         - is standard output\n"

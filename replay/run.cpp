@@ -303,7 +303,7 @@ int ReplayMain(const std::vector<std::string>& args) {
   std::string error;
   if (!args.empty() && args[0] == "--verify") {
     if (args.size() == 1) {
-      std::fprintf(stderr, "--verify needs at least one record file\n");
+      std::fprintf(stderr, "potamop-replay: --verify needs at least one record file\n%s", Usage());
       return 2;
     }
     return VerifyFiles({args.begin() + 1, args.end()});

@@ -89,16 +89,39 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"potamop", {"--full"}, 2, "", "unknown option '--full'"},
         Invocation{"potamop", {"-x", "--help"}, 2, "", "unknown option '-x'"},
         Invocation{"potamop", {"hisc.dat"}, 2, "", "unexpected argument 'hisc.dat'"},
+        Invocation{"potamop", {"--watch"}, 2, "", "--watch needs a record file"},
+        Invocation{"potamop", {"--watch="}, 2, "", "--watch needs a record file"},
+        Invocation{"potamop", {"--watch", "a.pmr", "--help"}, 0, kGameUsage, ""},
         // The replay bench.
         Invocation{"potamop-replay", {"--help"}, 0, kReplayUsage, ""},
         Invocation{"potamop-replay", {"--version"}, 0, kReplayVersion.c_str(), ""},
         Invocation{"potamop-replay", {}, 2, "", "no SCRIPT given"},
         Invocation{"potamop-replay", {"a.script", "--fast"}, 2, "", "unknown option \"--fast\""},
         Invocation{"potamop-replay", {"a.script", "--shot", "0:a.png"}, 2, "", "bad --shot"},
+        Invocation{"potamop-replay", {"--verify"}, 2, "", "--verify needs at least one record file"},
         // The check-number command.
         Invocation{"potamop-pass", {"--help"}, 0, kPassUsage, ""},
         Invocation{"potamop-pass", {"--version"}, 0, kPassVersion.c_str(), ""},
         Invocation{"potamop-pass", {}, 2, "", kPassUsage},
         Invocation{"potamop-pass", {"--verbose"}, 2, "", kPassUsage}));
+
+// A record that cannot be watched is no fault of the command line: its
+// reason goes to the error box (and standard error), status 2, no usage.
+TEST(WatchCommandLine, AnUnreadableRecordGivesItsReasonAndStatus2) {
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "SDL_AUDIODRIVER=dummy"};
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {{{"--watch", "/nonexistent/a.pmr"}, "/nonexistent/a.pmr: No such file or directory"},
+               {{"--watch=/dev/null"}, "/dev/null: not a regular file"},
+               {{"--watch", "/etc/passwd"}, "/etc/passwd: not a game record"}};
+  for (const auto& c : cases) {
+    const Result r = RunProgram(POTAMOP_GAME_PATH, c.args, &env);
+    EXPECT_EQ(r.status, 2) << c.reason;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
 
 }  // namespace
