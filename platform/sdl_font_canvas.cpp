@@ -22,9 +22,14 @@ namespace potamop {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-// Proportional Japanese gothics, the first one found wins.
-constexpr std::array<const char*, 6> kFamilies = {"IPAPGothic",   "IPAexGothic",      "VL PGothic",
-                                                  "TakaoPGothic", "Noto Sans CJK JP", "Source Han Sans JP"};
+// Proportional Japanese gothics, the first one found wins. Monapo's widths
+// are those the game's layout was made for: "Score" at size 18 fits the
+// 60 pixels right of x = 260, where the others run 2 to 5 pixels over (the
+// text-room test measures every fixed text). The rest keep the game
+// playable where Monapo is missing.
+constexpr std::array<const char*, 7> kFamilies = {
+    "Monapo",       "IPAPGothic",       "IPAexGothic",       "VL PGothic",
+    "TakaoPGothic", "Noto Sans CJK JP", "Source Han Sans JP"};
 constexpr int kMinPixels = 1;
 constexpr int kMaxPixels = 256;
 // Beyond this many glyphs of one size the cache starts afresh.
@@ -266,8 +271,7 @@ FontFace FindFontFace() {
     FcPatternDestroy(match);
   }
   throw FontError(
-      "No proportional Japanese gothic font was found; install the package fonts-ipafont-gothic "
-      "(IPAPGothic)");
+      "No proportional Japanese gothic font was found; install the package fonts-monapo (Monapo)");
 }
 
 std::vector<char32_t> MissingGlyphs(std::string_view utf8) {

@@ -14,7 +14,7 @@ struct FontFace {
   std::string family;  // as fontconfig reports it
 };
 
-// The game's typeface: IPAPGothic, or another proportional Japanese gothic
+// The game's typeface: Monapo, or another proportional Japanese gothic
 // that fontconfig knows. Throws FontError when there is none.
 FontFace FindFontFace();
 

@@ -31,7 +31,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 # The libraries come from shlibdeps, the font and fontconfig are named.
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-for want in fonts-ipafont-gothic fontconfig libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16; do
+for want in fonts-monapo fontconfig libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16; do
   printf '%s\n' "$depends" | grep -qx "$want" || fail "Depends lacks $want: $(field Depends)"
 done
 

@@ -249,7 +249,7 @@ TEST(FontFace, HasEveryGlyphTheGameShows) {
   // The check itself sees a missing glyph.
   EXPECT_EQ(MissingGlyphs("a\x01"), std::vector<char32_t>{1});
   const FontFace face = FindFontFace();
-  EXPECT_EQ(face.family, "IPAPGothic");
+  EXPECT_EQ(face.family, "Monapo");
 }
 
 TEST(FontFace, NoJapaneseGothicNamesThePackageToInstall) {
@@ -259,7 +259,7 @@ TEST(FontFace, NoJapaneseGothicNamesThePackageToInstall) {
         try {
           MakeFontCanvas();
         } catch (const FontError& e) {
-          std::exit(std::string(e.what()).find("fonts-ipafont-gothic") != std::string::npos ? 3 : 2);
+          std::exit(std::string(e.what()).find("fonts-monapo") != std::string::npos ? 3 : 2);
         }
         std::exit(1);
       },
