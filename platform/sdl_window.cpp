@@ -313,10 +313,25 @@ bool SdlWindow::SwitchFullScreen() {
   }
   if (!full_screen_ && placement_stored_) {  // back to the same size and place
     SDL_SetWindowSize(window_, stored_w_, stored_h_);
+    AwaitWindowFrame();
     SDL_SetWindowPosition(window_, stored_x_, stored_y_);
     placement_stored_ = false;
   }
   return InitialiseDisplay();
+}
+
+void SdlWindow::AwaitWindowFrame() {
+  // Back from full screen the window manager puts its frame round the window
+  // again. A position set before SDL knows the frame lands off by the frame's
+  // size, so wait for it a little (not at all without a window manager that
+  // says it draws frames).
+  const Uint64 until = SDL_GetTicks64() + 250;
+  while (SDL_GetTicks64() < until) {
+    SDL_PumpEvents();
+    int top = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, nullptr, nullptr, nullptr) != 0 || top > 0) return;
+    SDL_Delay(5);
+  }
 }
 
 bool SdlWindow::CanDraw() {

@@ -84,6 +84,7 @@ class SdlWindow : public Display, public Shell {
   void Handle(const SDL_Event& e, WindowEvents& sink);
   void Present();
   bool MakeTexture();
+  void AwaitWindowFrame();
   unsigned MouseShift() const;
 
   ErrorReporter& errors_;
