@@ -2,7 +2,7 @@
 # install_test.sh CMAKE BUILD_DIR: installs the build into a scratch folder
 # (with a space in its path) as the package would (prefix /usr), then checks
 # the exact list of files (installed_files.txt), the icon sizes, the menu
-# entry, the manual pages, the installed check-number command, and that the
+# entry, the AppStream metadata, the manual pages, the installed check-number command, and that the
 # menu's launcher starts the game in the player's data folder.
 set -u
 here=$(dirname "$0")
@@ -53,13 +53,24 @@ done
 
 # The menu entry starts the launcher at its installed place (not the scratch
 # folder) and passes the desktop validator when it is installed.
-desktop="$root/usr/share/applications/potamop.desktop"
+desktop="$root/usr/share/applications/org.example.potamop.desktop"
 grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$desktop" || fail "menu entry's Exec line: $(grep '^Exec' "$desktop")"
 grep -qx 'Icon=potamop' "$desktop" || fail "menu entry's Icon line"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
 else
   echo "desktop-file-validate not installed: menu entry not validated"
+fi
+
+# The software centres' metadata is valid on its own and together with the
+# menu entry it names (appstreamcli from Debian's appstream; --no-net: the
+# screenshots' addresses are not fetched).
+if command -v appstreamcli >/dev/null 2>&1; then
+  appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.potamop.metainfo.xml" ||
+    fail "appstreamcli validate"
+  appstreamcli validate-tree --no-net --pedantic "$root" || fail "appstreamcli validate-tree"
+else
+  echo "appstreamcli not installed: metainfo not validated"
 fi
 
 # The manual pages unpack and format without a single troff warning.

@@ -1,8 +1,9 @@
 #!/bin/sh
 # package_test.sh CPACK BUILD_DIR: builds the Debian package with cpack into a
 # scratch folder and checks its control data (name, section, architecture,
-# the libraries and the font it depends on) and that it holds exactly the
-# files of installed_files.txt, with the menu entry pointing into /usr.
+# the libraries and the font it depends on), that it holds exactly the files
+# of installed_files.txt, with the menu entry pointing into /usr, and that it
+# is reproducible (SOURCE_DATE_EPOCH honoured, two builds byte-identical).
 # Skips (77) where dpkg's tools are missing.
 set -u
 here=$(dirname "$0")
@@ -16,14 +17,27 @@ trap 'rm -rf "$tmp"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1; then
-  cat "$tmp/cpack.log"
-  echo "FAIL: cpack"
-  exit 1
-fi
+# package OUT: builds the package into $tmp/OUT with a fixed SOURCE_DATE_EPOCH.
+epoch=1765843200 # 2025-12-16 00:00:00 UTC
+package() {
+  if ! SOURCE_DATE_EPOCH=$epoch "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/$1" >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log"
+    echo "FAIL: cpack"
+    exit 1
+  fi
+}
+package out
 set -- "$tmp"/out/potamop_*.deb
 deb=$1
 [ -f "$deb" ] || { echo "FAIL: no potamop_*.deb"; exit 1; }
+
+# Reproducible: every time stamp inside is SOURCE_DATE_EPOCH, and a second
+# build a second later is the same byte for byte.
+stamps=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --full-time -v -f - | awk '{print $4 " " $5}' | sort -u)
+[ "$stamps" = "2025-12-16 00:00:00" ] || fail "file times in the package are not SOURCE_DATE_EPOCH: $stamps"
+sleep 1
+package again
+cmp "$deb" "$tmp"/again/potamop_*.deb || fail "two package builds differ"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = potamop ] || fail "Package: $(field Package)"
@@ -41,7 +55,7 @@ if [ "$actual" != "$(cat "$here/installed_files.txt")" ]; then
   fail "packaged files differ from installed_files.txt"
   printf '%s\n' "$actual" | diff "$here/installed_files.txt" -
 fi
-grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$tmp/root/usr/share/applications/potamop.desktop" ||
+grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$tmp/root/usr/share/applications/org.example.potamop.desktop" ||
   fail "menu entry's Exec line"
 
 [ "$failed" = 0 ] && echo "package OK: $(basename "$deb"), Depends: $(field Depends)"
