@@ -1,5 +1,6 @@
-# Sourced by the window scripts: an X server and a window manager of their
-# own, a scratch folder to run the game in, and the probes they share.
+# Sourced by the window scripts: an X server (of POTAMOP_SCREEN pixels, by
+# default 1024x768) and a window manager of their own, a scratch folder to
+# run the game in, and the probes they share.
 # Exits 77 (skipped) where the X tools are missing. After sourcing, the
 # working folder is $work and DISPLAY points at the new server; set
 # game_pid to the game's process so that the clean-up ends it.
@@ -25,7 +26,7 @@ trap cleanup EXIT
 
 # Xvfb takes the first free display number itself and writes it when ready,
 # so scripts started side by side never share a server.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${POTAMOP_SCREEN:-1024x768}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
