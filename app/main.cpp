@@ -38,6 +38,7 @@ class GameInput : public WindowEvents {
     timer_.SetActive(active, window_.NowMs());
     sound_.SetAudible(active);
   }
+  void AudioDevicesChanged(bool removed) override { sound_.DevicesChanged(removed); }
 
  private:
   TForm1& form_;
@@ -63,6 +64,7 @@ class WatchInput : public WindowEvents {
     timer_.SetActive(active, window_.NowMs());
     sound_.SetAudible(active);
   }
+  void AudioDevicesChanged(bool removed) override { sound_.DevicesChanged(removed); }
 
  private:
   FrameTimer& timer_;

@@ -35,7 +35,17 @@ class QuietStderr {
 
 SdlSound::SdlSound(std::vector<SoundClip> clips) : mixer_(std::move(clips)) {
   QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no driver at all: silent for good
+  audio_ = true;
+  Open();
+}
+
+SdlSound::~SdlSound() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlSound::Open() {
   SDL_AudioSpec want{};
   want.freq = 22050;
   want.format = AUDIO_S16SYS;
@@ -44,20 +54,27 @@ SdlSound::SdlSound(std::vector<SoundClip> clips) : mixer_(std::move(clips)) {
   want.callback = &SdlSound::Fill;
   want.userdata = this;
   SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device wants.
+  // The default device; no changes allowed: SDL converts to whatever it wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  SDL_PauseAudioDevice(device_, 0);
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  return device_ != 0;
 }
 
-SdlSound::~SdlSound() {
+void SdlSound::DevicesChanged(bool removed) {
+  if (!audio_) return;
+  if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) return;  // ours plays on
+  QuietStderr quiet;
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = 0;
   }
+  if (Open() || !removed) return;
+  // Ours went away and no other opens: the sound server itself may have
+  // gone (restarted), so the driver starts afresh. (Its own device-added
+  // notices then come back here, which try the device once more.)
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (audio_) Open();
 }
 
 void SdlSound::Fill(void* self, std::uint8_t* stream, int bytes) {

@@ -1,6 +1,8 @@
 // The sound device: SDL audio at 22050 Hz, mono, 16-bit, fed by our own
 // mixer so any number of copies of a sound overlap. Without a usable audio
-// device the game is silent and says nothing.
+// device the game is silent and says nothing. When the device goes away
+// (headphones unplugged, the sound server restarted) the default device is
+// opened again and the sounds play on there.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +25,17 @@ class SdlSound : public SoundDevice {
   void Play(int item) override;
   // Sounds are heard only while the game's window has the focus.
   void SetAudible(bool audible);
+  // An audio device came (`removed` false) or went (true). A device of ours
+  // that stopped is closed and the default device opened instead; with none
+  // open, a new one is tried. Quiet and quick: no message, no retry loop.
+  void DevicesChanged(bool removed);
 
  private:
   static void Fill(void* self, std::uint8_t* stream, int bytes);
+  bool Open();
 
   VoiceMixer mixer_;
+  bool audio_ = false;  // SDL's audio subsystem is running
   std::uint32_t device_ = 0;
 };
 

@@ -458,6 +458,10 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
       if (active != was_active) sink.ActiveChanged(active);
       break;
     }
+    case SDL_AUDIODEVICEADDED:
+    case SDL_AUDIODEVICEREMOVED:
+      if (!e.adevice.iscapture) sink.AudioDevicesChanged(e.type == SDL_AUDIODEVICEREMOVED);
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       lost_ = true;

@@ -29,6 +29,8 @@ class WindowEvents {
   virtual void KeyDown(std::uint16_t& key, unsigned shift) = 0;
   // The window gained or lost the focus, or was minimised or restored.
   virtual void ActiveChanged(bool active) = 0;
+  // An audio output device was added or removed.
+  virtual void AudioDevicesChanged(bool removed) = 0;
 };
 
 // True once SIGINT, SIGTERM or SIGHUP came in (handlers installed with the window).

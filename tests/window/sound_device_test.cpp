@@ -1,10 +1,15 @@
 // The real sound device over SDL's "disk" audio driver, which writes the
 // mixed output to a file: two starts of one sound 10 ms apart must both be
-// heard in full.
+// heard in full; a device that goes away is replaced by the default device;
+// no driver at all is a silent game.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +65,88 @@ TEST(SdlSound, TwoStartsOfOneSoundBothSoundInFullOnTheDevice) {
   }
   EXPECT_EQ(sum, 2LL * kLength * 1000) << "a start was cut off or lost";
   EXPECT_GT(overlapped, kLength / 2) << "the two starts did not overlap";
+}
+
+// Bytes in a file, 0 while it does not exist.
+std::uintmax_t SizeOf(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+TEST(SdlSound, ADeviceThatGoesAwayIsReplacedByTheDefaultDeviceAndSoundsPlayOn) {
+  // The first device writes into a pipe in a scratch folder; when the pipe's
+  // reader goes, SDL finds its device gone, as when headphones are pulled.
+  // The default device is then a plain file.
+  const auto dir = std::filesystem::temp_directory_path() / ("potamop-audio-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto pipe_path = dir / "pipe", file_path = dir / "after.raw";
+  ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+  const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::signal(SIGPIPE, SIG_IGN);  // the write into the closed pipe fails instead
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", pipe_path.c_str(), 1);
+
+  constexpr int kLength = 22050;  // one second
+  SoundClip clip;
+  clip.samples.assign(kLength, 1000);
+  {
+    SdlSound sound({clip});
+    ASSERT_TRUE(sound.Ready());
+    char buf[4096];
+    long got = 0;
+    for (int i = 0; i < 200 && got < 2048; ++i) {  // the first device plays
+      const ssize_t n = read(reader, buf, sizeof buf);
+      if (n > 0) got += n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(got, 2048) << "the first device wrote nothing";
+
+    setenv("SDL_DISKAUDIOFILE", file_path.c_str(), 1);
+    close(reader);
+    // The device's removal comes as SDL's notice, as it does to the window.
+    bool removed = false;
+    SDL_Event e;
+    for (int i = 0; i < 100 && !removed; ++i) {
+      if (SDL_WaitEventTimeout(&e, 50) && e.type == SDL_AUDIODEVICEREMOVED && !e.adevice.iscapture)
+        removed = true;
+    }
+    ASSERT_TRUE(removed) << "no notice of the lost device";
+    const auto before = std::chrono::steady_clock::now();
+    sound.DevicesChanged(true);
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_TRUE(sound.Ready());
+    EXPECT_LT(took, std::chrono::milliseconds(500)) << "reopening stalled the game";
+    sound.Play(0);  // plays on the new device
+    for (int i = 0; i < 300 && SizeOf(file_path) < 2u * kLength; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    sound.DevicesChanged(false);  // another device came: ours plays on
+    EXPECT_TRUE(sound.Ready());
+  }
+  std::ifstream in(file_path, std::ios::binary);
+  std::int16_t s;
+  long long heard = 0;
+  while (in.read(reinterpret_cast<char*>(&s), sizeof s)) heard += s == 1000;
+  std::filesystem::remove_all(dir);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::signal(SIGPIPE, SIG_DFL);
+  EXPECT_GT(heard, kLength / 2) << "the sound was not heard on the new device";
+}
+
+TEST(SdlSound, NoAudioDriverIsASilentGame) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    SdlSound sound({SoundClip{}});
+    EXPECT_FALSE(sound.Ready());
+    sound.Play(0);
+    sound.DevicesChanged(true);
+    sound.DevicesChanged(false);
+    EXPECT_FALSE(sound.Ready());
+  }
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
