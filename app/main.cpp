@@ -149,16 +149,22 @@ int main(int argc, char** argv) {
   const bool drawing = command.options.full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
   if (drawing) form.DisplayInitialized(window.NowMs());
 
-  // --- the loop: events, then one frame whenever the next one is due ---
+  // --- the loop: sleep until the next frame is due, handle the input that
+  // came in meanwhile, then draw the frame with it ---
   while (!window.QuitRequested()) {
-    window.HandleEvents(input);
-    if (window.TakeFullScreenRequest()) ToggleFullScreen(form, window);
-    if (window.QuitRequested()) break;
-    if (!timer.Running()) {
-      window.WaitIdle(input);
-      continue;
+    bool frame_due = false;
+    if (timer.Running()) {
+      frame_due = window.WaitForFrame();
+      if (frame_due) window.HandleEvents(input);
+    } else {
+      window.WaitIdle(input);  // frames resume once the window is active again
     }
-    if (!window.WaitForFrame(input)) continue;
+    if (window.QuitRequested()) break;
+    if (window.TakeFullScreenRequest()) {
+      ToggleFullScreen(form, window);
+      continue;  // the display starts afresh: its first frame is due at once
+    }
+    if (!frame_due || !timer.Running()) continue;
     std::int32_t lag = timer.Fire(window.NowMs());
     // Watching: the record's frames with their input and LagCount, then the
     // overlay stays until Escape.

@@ -1,24 +1,40 @@
 // A plain SDL program for comparison with the game's window: the same
-// 320 x 240 window, the same renderer choice and the same 60 fps pacing,
-// but each frame only clears a 320 x 240 surface, uploads and presents it.
-// Prints the same figures as the game with POTAMOP_FRAME_STATS set.
+// 320 x 240 window, the same renderer choice, the same sound device set-up
+// (22050 Hz mono, 512-sample buffers, a callback that here writes silence)
+// and the same 60 fps pacing (one sleep to each frame's moment), but each
+// frame only reads the input, clears a 320 x 240 surface, uploads and
+// presents it. Prints the same figures as the game with POTAMOP_FRAME_STATS.
 //
 // usage: plain_sdl [frames] [--full]   (default 720 frames, in a window)
 #include <SDL.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 namespace {
+
+std::uint64_t Nanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+void Silence(void*, Uint8* stream, int bytes) { std::memset(stream, 0, static_cast<std::size_t>(bytes)); }
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  auto k = static_cast<std::size_t>(p * static_cast<double>(v.size()) + 0.999999);
+  return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
+}
 
 double CpuMicros() {
   rusage ru{};
@@ -44,6 +60,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return 1;
   }
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  SDL_AudioDeviceID audio = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &Silence;
+    SDL_AudioSpec have{};
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio != 0) SDL_PauseAudioDevice(audio, 0);
+  }
   SDL_Window* window =
       SDL_CreateWindow("plain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_HIDDEN);
   SDL_ShowWindow(window);
@@ -60,8 +89,8 @@ int main(int argc, char** argv) {
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 320, 240);
   std::vector<std::uint32_t> pixels(320 * 240);
 
-  const std::uint64_t hz = SDL_GetPerformanceFrequency();
-  std::uint64_t anchor = SDL_GetPerformanceCounter();
+  const std::uint64_t hz = 1000000000;
+  const std::uint64_t anchor = Nanos();
   std::vector<double> intervals;
   std::uint64_t last = 0;
   double cpu_after_first = 0;
@@ -69,12 +98,9 @@ int main(int argc, char** argv) {
   bool quit = false;
   for (int f = 0; f < frames && !quit; ++f) {
     const std::uint64_t due = anchor + static_cast<std::uint64_t>(f) * hz / 60;
-    for (std::uint64_t now = SDL_GetPerformanceCounter(); now < due; now = SDL_GetPerformanceCounter()) {
-      const std::uint64_t left = due - now;
-      if (left > hz / 10000)
-        std::this_thread::sleep_for(std::chrono::nanoseconds((left - hz / 15000) * 1000000000 / hz));
+    const timespec until{static_cast<time_t>(due / hz), static_cast<long>(due % hz)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
-    const std::uint64_t now = SDL_GetPerformanceCounter();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) quit = true;
@@ -98,35 +124,35 @@ int main(int argc, char** argv) {
     }
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
+    const std::uint64_t now = Nanos();
     if (f == 0) {
       timespec ts{};
       clock_gettime(CLOCK_REALTIME, &ts);
       first_ns = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
       cpu_after_first = CpuMicros();
     } else {
-      intervals.push_back(static_cast<double>(now - last) * 1000.0 / static_cast<double>(hz));
+      intervals.push_back(static_cast<double>(now - last) / 1e6);
     }
     last = now;
   }
   const double cpu = CpuMicros() - cpu_after_first;
-  double sum = 0, max = 0;
-  for (double v : intervals) {
-    sum += v;
-    max = std::max(max, v);
-  }
+  double sum = 0;
+  for (double v : intervals) sum += v;
   const double n = static_cast<double>(intervals.size());
   const double mean = sum / n;
-  double var = 0;
-  for (double v : intervals) var += (v - mean) * (v - mean);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::fprintf(stderr, "renderer %s\n", info.name);
+  std::fprintf(stderr, "audio %s\n", audio != 0 ? SDL_GetCurrentAudioDriver() : "none");
   std::fprintf(stderr, "frames %d\n", frames);
   std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_ns);
   std::fprintf(stderr, "mean_fps %.3f\n", 1000.0 / mean);
-  std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f max %.4f\n", mean, std::sqrt(var / (n - 1)), max);
+  std::fprintf(stderr, "interval_ms_mean %.4f p1 %.4f p50 %.4f p99 %.4f max %.4f\n", mean,
+               Percentile(intervals, 0.01), Percentile(intervals, 0.5), Percentile(intervals, 0.99),
+               Percentile(intervals, 1.0));
   std::fprintf(stderr, "cpu_us_per_frame %.1f\n", cpu / n);
   std::fprintf(stderr, "peak_rss_kb %ld\n", ru.ru_maxrss);
+  if (audio != 0) SDL_CloseAudioDevice(audio);
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

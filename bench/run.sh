@@ -1,20 +1,26 @@
 #!/bin/bash
 # One run of every benchmark, printed as one Markdown table: CPU time per
 # frame of each screen headless (stages_bench) and in the real game's window
-# under Xvfb, against a plain SDL program that only clears, uploads and
-# presents (the floor); start to first frame; peak memory; and the replay
-# bench's timedemo rate. Prints figures only; nothing is judged.
+# under Xvfb, against a plain SDL program with the same renderer, sound
+# device and pacing that only reads input, clears, uploads and presents (the
+# floor); wake-ups and system calls per frame; start to first frame; input
+# to screen; cue to sound; frame pacing; peak memory; and the replay bench's
+# timedemo rate. Prints figures only; nothing is judged.
 #
-# usage: bench/run.sh [build-dir]   (default: build; about two minutes)
-# Needs Xvfb, openbox, xdotool and imagemagick (scripts/deps.sh test), and
-# potamop, plain_sdl, stages_bench, potamop-replay, potamop-soakgen built.
+# usage: bench/run.sh [build-dir]   (default: build; about four minutes)
+# Needs Xvfb, openbox, xdotool, imagemagick and strace (scripts/deps.sh
+# test), and potamop, plain_sdl, stages_bench, potamop-replay and
+# potamop-soakgen built.
 #
 # In the window the game is driven as a player would: a click cuts the intro
-# short, the title menu is measured by waiting, the ranking board by clicking
-# RANKING, play by Alt+Up (its first seconds, about five drops), and the
-# game-over overlay by keeping the rag off the field until the limit runs out.
-# CPU time is read from the kernel's per-thread run time of the process while
-# a screen shows; frames are that time span times the game's frame rate.
+# short, the title menu is measured by waiting, then by several hundred
+# pointer moves, the ranking board by clicking RANKING, play by Alt+Up (its
+# first seconds, about five drops), and the game-over overlay by keeping the
+# rag off the field until the limit runs out. CPU time and context switches
+# are read from the kernel's per-thread counters of the process while a
+# screen shows; frames are that time span times the game's frame rate. System
+# calls are counted by strace over a few seconds of the title menu. The game
+# runs with its probes on (POTAMOP_FRAME_STATS, POTAMOP_LATENCY_PROBE).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +36,7 @@ for f in "$game" "$plain" "$stages" "$replay" "$soakgen"; do
     exit 1
   }
 done
-for tool in Xvfb openbox xdotool import convert; do
+for tool in Xvfb openbox xdotool import convert strace; do
   command -v "$tool" >/dev/null || {
     echo "missing $tool (scripts/deps.sh test)" >&2
     exit 1
@@ -38,6 +44,9 @@ for tool in Xvfb openbox xdotool import convert; do
 done
 
 sample_s=6     # seconds each window screen is measured
+strace_s=4     # seconds of system calls counted
+moves=400      # pointer moves for input to screen
+starts=5       # start-ups of each program, the median taken
 soak_frames=100000
 
 display=""
@@ -60,24 +69,49 @@ cd "$work"
 now_ns() { date +%s%N; }
 field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
-# Run time of every live thread of a process, ns (the kernel's schedstat).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
+# Run time of every live thread of a process, ns (the kernel's schedstat),
+# then its voluntary (it slept: a wake-up follows) and involuntary context
+# switches, summed over the threads.
+counts() {
+  local c v
+  c=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }')
+  v=$(cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^voluntary_ctxt/ { v += $2 } /^nonvoluntary_ctxt/ { n += $2 } END { printf "%d %d", v, n }')
+  echo "$c $v"
+}
 # The game stops its frames while its window lacks the focus, and under Xvfb
 # the focus sometimes falls back to the root window: give it back.
 focus() { xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true; }
-# sample PID SECONDS: prints "CPU_NS WALL_NS" over that many seconds.
+# sample PID SECONDS: prints "CPU_NS WALL_NS VOLUNTARY INVOLUNTARY" over
+# that many seconds.
 sample() {
-  local c0 t0 c1 t1
+  local c0 v0 n0 t0 c1 v1 n1 t1
   [ -z "$wid" ] || focus
-  c0=$(cpu_ns "$1") t0=$(now_ns)
+  read -r c0 v0 n0 < <(counts "$1")
+  t0=$(now_ns)
   sleep "$2"
-  c1=$(cpu_ns "$1") t1=$(now_ns)
-  echo "$((c1 - c0)) $((t1 - t0))"
+  read -r c1 v1 n1 < <(counts "$1")
+  t1=$(now_ns)
+  echo "$((c1 - c0)) $((t1 - t0)) $((v1 - v0)) $((n1 - n0))"
 }
-# per_frame "CPU_NS WALL_NS" FPS: CPU microseconds per frame.
+# per_frame "CPU_NS WALL_NS VOL INVOL" FPS: CPU microseconds per frame.
 per_frame() { echo "$1" | awk -v fps="$2" '{ printf "%.1f", ($1 / 1000) / ($2 / 1e9 * fps) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f×", a / b; else print "—" }'; }
+# wakes_per_frame SAMPLE FPS: voluntary and involuntary switches per frame.
+wakes_per_frame() { echo "$1" | awk -v fps="$2" '{ f = $2 / 1e9 * fps; printf "%.2f", $3 / f }'; }
+preempt_per_frame() { echo "$1" | awk -v fps="$2" '{ f = $2 / 1e9 * fps; printf "%.2f", $4 / f }'; }
+# syscalls_per_frame PID SECONDS FPS: every thread's system calls (strace -c -f).
+syscalls_per_frame() {
+  [ -z "$wid" ] || focus
+  timeout -s INT "$2" strace -c -f -p "$1" -o strace-"$1".txt >/dev/null 2>&1 || true
+  awk -v f="$(awk -v s="$2" -v fps="$3" 'BEGIN { print s * fps }')" \
+    '$NF == "total" { printf "%.1f", $(NF - 2) / f; found = 1 } END { if (!found) printf "—" }' strace-"$1".txt
+}
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a ~ /^[0-9.]+$/ && b > 0) printf "%.2f×", a / b; else print "—" }'
+}
 median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+threads() { ls /proc/"$1"/task | wc -l; }
 
 load_start=$(loadavg)
 
@@ -117,18 +151,39 @@ openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1
 
+# Start to first frame, taken in turns so both see the same load.
+g_starts=() p_starts=()
+for _ in $(seq "$starts"); do
+  t0=$(now_ns)
+  POTAMOP_FRAME_STATS=1 "$game" 2>start.txt &
+  game_pid=$!
+  sleep 1
+  kill "$game_pid"
+  wait "$game_pid" || true
+  game_pid=""
+  g_starts+=($((($(field first_frame_realtime_ns start.txt) - t0) / 1000000)))
+  t0=$(now_ns)
+  "$plain" 20 2>start.txt
+  p_starts+=($((($(field first_frame_realtime_ns start.txt) - t0) / 1000000)))
+done
+g_first=$(median "${g_starts[@]}")
+p_first=$(median "${p_starts[@]}")
+
 # The floor: the plain program, measured as the game will be.
-t0=$(now_ns)
-"$plain" $(((sample_s + 3) * 60)) 2>plain.txt &
+"$plain" $(((sample_s + strace_s + 4) * 60)) 2>plain.txt &
 plain_pid=$!
 sleep 1.5
+p_threads=$(threads "$plain_pid")
 p_sample=$(sample "$plain_pid" "$sample_s")
+p_sys=$(syscalls_per_frame "$plain_pid" "$strace_s" 60)
 wait "$plain_pid"
 plain_pid=""
 p_fps=$(field mean_fps plain.txt)
 p_cpu=$(per_frame "$p_sample" "$p_fps")
-p_first=$((($(field first_frame_realtime_ns plain.txt) - t0) / 1000000))
+p_wake=$(wakes_per_frame "$p_sample" "$p_fps")
+p_pre=$(preempt_per_frame "$p_sample" "$p_fps")
 p_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' plain.txt)
+p_jitter=$(awk '$1 == "interval_ms_mean" { printf "%.2f", $8 - $4 }' plain.txt)
 
 # The overlay's texts light up the field, where play shows only a few drops.
 overlay_shown() {
@@ -137,15 +192,27 @@ overlay_shown() {
     awk '{ exit !($1 > 0.03) }'
 }
 
-t0=$(now_ns)
-POTAMOP_FRAME_STATS=1 "$game" 2>game.txt &
+POTAMOP_FRAME_STATS=1 POTAMOP_LATENCY_PROBE=1 "$game" 2>game.txt &
 game_pid=$!
 wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
 focus
 # A click cuts the intro short; the pointer then rests where it lights nothing.
 xdotool mousemove --window "$wid" 160 60 click 1
 sleep 3
+g_threads=$(threads "$game_pid")
 w_title=$(sample "$game_pid" "$sample_s")
+g_sys=$(syscalls_per_frame "$game_pid" "$strace_s" 60)
+# Input to screen: pointer moves across the title menu, 37 ms apart so they
+# fall on every phase of the frame; the game times each from the X server's
+# stamp on the event to the flip of the frame drawn with it.
+focus
+move_args=()
+for i in $(seq "$moves"); do
+  move_args+=(mousemove --window "$wid" $((20 + i * 37 % 280)) $((20 + i * 53 % 200)) sleep 0.037)
+done
+xdotool "${move_args[@]}"
+xdotool mousemove --window "$wid" 160 60
+sleep 0.5
 xdotool mousemove --window "$wid" 250 165 click 1
 sleep 0.5
 w_board=$(sample "$game_pid" "$sample_s")
@@ -180,12 +247,22 @@ xdotool key Escape 2>/dev/null
 wait "$game_pid"
 game_pid=""
 g_fps=$(field mean_fps game.txt)
-g_first=$((($(field first_frame_realtime_ns game.txt) - t0) / 1000000))
 g_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' game.txt)
+g_jitter=$(awk '$1 == "interval_ms_mean" { printf "%.2f", $8 - $4 }' game.txt)
 g_title=$(per_frame "$w_title" "$g_fps")
 g_board=$(per_frame "$w_board" "$g_fps")
 g_play=$(per_frame "$w_play" "$g_fps")
 g_over=$(per_frame "$w_over" "$g_fps")
+g_wake=$(wakes_per_frame "$w_title" "$g_fps")
+g_pre=$(preempt_per_frame "$w_title" "$g_fps")
+g_wake_play=$(wakes_per_frame "$w_play" "$g_fps")
+in_med=$(awk '$1 == "input_to_screen_ms" { print $5 }' game.txt)
+in_p99=$(awk '$1 == "input_to_screen_ms" { print $7 }' game.txt)
+in_n=$(awk '$1 == "input_to_screen_ms" { print $3 }' game.txt)
+cue_med=$(awk '$1 == "cue_to_sound_ms" { print $5 }' game.txt)
+cue_p99=$(awk '$1 == "cue_to_sound_ms" { print $7 }' game.txt)
+cue_max=$(awk '$1 == "cue_to_sound_ms" { print $9 }' game.txt)
+cue_n=$(awk '$1 == "cue_to_sound_ms" { print $3 }' game.txt)
 over_mark=""
 [ "$over" = yes ] || over_mark="⁵"
 
@@ -193,7 +270,8 @@ over_mark=""
 cores=$(nproc)
 echo "machine: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $cores cores, Linux $(uname -r)"
 echo "load average (1, 5, 15 min): $load_start at the start, $(loadavg) at the end"
-echo "window: Xvfb 1024x768x24 with openbox, SDL window surface; game ${g_fps} fps, plain ${p_fps} fps"
+echo "window: Xvfb 1024x768x24 with openbox, SDL window surface, SDL_AUDIODRIVER=dummy;"
+echo "threads: game $g_threads, plain $p_threads"
 echo
 echo "| figure | headless | game window | plain SDL (floor) | game / floor |"
 echo "|---|---:|---:|---:|---:|"
@@ -204,14 +282,23 @@ row "CPU µs/frame, play 50 drops" "$h_play50" "—²" "$p_cpu" "—"
 row "CPU µs/frame, play 100 drops" "$h_play100" "—²" "$p_cpu" "—"
 row "CPU µs/frame, game-over overlay" "$h_over⁴" "$g_over$over_mark" "$p_cpu" "$(ratio "$g_over" "$p_cpu")"
 row "CPU µs/frame, ranking board" "$h_board" "$g_board" "$p_cpu" "$(ratio "$g_board" "$p_cpu")"
-row "start to first frame, ms" "—" "$g_first" "$p_first" "$(ratio "$g_first" "$p_first")"
+row "wake-ups/frame (voluntary switches, all threads), title menu" "—" "$g_wake" "$p_wake" "$(ratio "$g_wake" "$p_wake")"
+row "wake-ups/frame, play 5 drops" "—" "$g_wake_play" "$p_wake" "$(ratio "$g_wake_play" "$p_wake")"
+row "preemptions/frame (involuntary switches), title menu" "—" "$g_pre" "$p_pre" "—"
+row "system calls/frame (strace -c -f, ${strace_s} s), title menu" "—" "$g_sys" "$p_sys" "$(ratio "$g_sys" "$p_sys")"
+row "start to first frame, ms (median of $starts)" "—" "$g_first" "$p_first" "$(ratio "$g_first" "$p_first")"
+row "input to screen, ms, median / p99 ($in_n moves)⁶" "—" "$in_med / $in_p99" "—" "—"
+row "cue to sound, ms, median / p99 / max ($cue_n sounds)⁷" "—" "$cue_med / $cue_p99 / $cue_max" "—" "—"
+row "frame rate, fps" "—" "$g_fps" "$p_fps" "—"
+row "frame interval jitter p99 − p1, ms" "—" "$g_jitter" "$p_jitter" "—"
 row "peak resident memory, MB" "—" "$g_rss" "$p_rss" "$(ratio "$g_rss" "$p_rss")"
 row "timedemo fps, intro+title, 10,000 frames" "$td_title³" "—" "—" "—"
 row "timedemo fps, soak script, $(echo "$soak_frames" | sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta') frames" "$td_soak³" "—" "—" "—"
 echo
 echo "Headless: stages_bench whole frames (clear to flip, no upload). Window: ${sample_s} s of each"
-echo "screen, CPU of all the process's threads (drawing, upload, present, events, pacing)"
-echo "divided by the frames shown in that time. The floor clears, uploads and presents only."
+echo "screen, CPU of all the process's threads (drawing, upload, present, input, pacing, sound)"
+echo "divided by the frames shown in that time. The floor reads input, clears, uploads and"
+echo "presents, with the game's sound device set-up (a callback writing silence) and pacing."
 echo "Window figures move by 10-30 % from run to run on a loaded machine; compare within a run."
 echo
 echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, the rag off the field."
@@ -223,3 +310,8 @@ echo "⁴ Headless, the overlay over a game of 100 drops with the debug line and
 if [ "$over" != yes ]; then
   echo "⁵ The game did not reach its game-over overlay in time; that row measured play."
 fi
+echo "⁶ xdotool pointer moves 37 ms apart over the title menu; from the X server's stamp on"
+echo "  the motion event (whole milliseconds, so up to 1 ms early) to the end of the flip of"
+echo "  the first frame drawn with it."
+echo "⁷ From the frame's start request to the audio callback that mixes the first sample"
+echo "  (512-sample buffers, 23.2 ms); a cue waits one frame before it is started, by design."

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <utility>
+
+#include "platform/frame_probe.h"
 
 namespace potamop {
 
@@ -12,6 +15,12 @@ namespace {
 
 // The audio back ends print their own complaints when no device exists; a
 // missing device is normal for this game, so those lines are kept quiet.
+std::uint64_t MonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
 class QuietStderr {
  public:
   QuietStderr() {
@@ -33,7 +42,8 @@ class QuietStderr {
 
 }  // namespace
 
-SdlSound::SdlSound(std::vector<SoundClip> clips) : mixer_(std::move(clips)) {
+SdlSound::SdlSound(std::vector<SoundClip> clips)
+    : mixer_(std::move(clips)), probe_(CueProbe::FromEnvironment()) {
   QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no driver at all: silent for good
   audio_ = true;
@@ -43,6 +53,7 @@ SdlSound::SdlSound(std::vector<SoundClip> clips) : mixer_(std::move(clips)) {
 SdlSound::~SdlSound() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (probe_) probe_->Print();
 }
 
 bool SdlSound::Open() {
@@ -79,6 +90,7 @@ void SdlSound::DevicesChanged(bool removed) {
 
 void SdlSound::Fill(void* self, std::uint8_t* stream, int bytes) {
   auto* sound = static_cast<SdlSound*>(self);
+  if (sound->probe_) sound->probe_->Mixed(MonotonicNanos());
   sound->mixer_.Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
 }
 
@@ -86,6 +98,7 @@ void SdlSound::Play(int item) {
   if (device_ == 0) return;
   // The lock is held only while the callback mixes one buffer (microseconds).
   SDL_LockAudioDevice(device_);
+  if (probe_) probe_->Requested(MonotonicNanos());
   mixer_.Start(item);
   SDL_UnlockAudioDevice(device_);
 }

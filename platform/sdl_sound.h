@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/services.h"
 #include "platform/voice_mixer.h"
 
 namespace potamop {
+
+class CueProbe;
 
 class SdlSound : public SoundDevice {
  public:
@@ -37,6 +40,7 @@ class SdlSound : public SoundDevice {
   VoiceMixer mixer_;
   bool audio_ = false;  // SDL's audio subsystem is running
   std::uint32_t device_ = 0;
+  std::unique_ptr<CueProbe> probe_;  // benchmarks only
 };
 
 }  // namespace potamop

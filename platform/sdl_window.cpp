@@ -1,19 +1,22 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <sys/resource.h>
+#include <SDL_syswm.h>
+#include <sys/prctl.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/XInput2.h>
+#endif
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "platform/frame_probe.h"
 #include "platform/text_canvas.h"
 
 namespace potamop {
@@ -92,6 +95,34 @@ std::uint16_t VirtualKey(SDL_Keycode sym) {
   return 0;
 }
 
+std::uint64_t MonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * kNanosPerSecond + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// The latency probe's look at the window system's events while SDL reads
+// them: the only moment an XInput2 event's data, with the X server's stamp,
+// still exists. Keeps the stamp of the latest pointer move.
+int WatchPointerMoves(void* stamp, SDL_Event* e) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (e->type != SDL_SYSWMEVENT || e->syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+  const XEvent& x = e->syswm.msg->msg.x11.event;
+  auto* ms = static_cast<std::uint32_t*>(stamp);
+  if (x.type == MotionNotify) {
+    *ms = static_cast<std::uint32_t>(x.xmotion.time);
+  } else if (x.type == EnterNotify) {
+    *ms = static_cast<std::uint32_t>(x.xcrossing.time);
+  } else if (x.type == GenericEvent && x.xcookie.evtype == XI_Motion && x.xcookie.data != nullptr) {
+    *ms = static_cast<std::uint32_t>(static_cast<const XIDeviceEvent*>(x.xcookie.data)->time);
+  }
+#else
+  (void)stamp;
+  (void)e;
+#endif
+  return 0;
+}
+
 }  // namespace
 
 bool QuitSignalReceived() { return g_quit_signal != 0; }
@@ -105,78 +136,8 @@ bool HasScreen() {
   return (name != "offscreen" && name != "dummy") || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Frame statistics for measuring the pacing: switched on by the environment
-// variable POTAMOP_FRAME_STATS (a benchmark aid, not a setting of the game);
-// printed to stderr when the window closes.
-class FrameStats {
- public:
-  void Frame(std::uint64_t now, std::uint64_t ticks_per_second) {
-    if (frames_ == 0) {
-      timespec ts{};
-      clock_gettime(CLOCK_REALTIME, &ts);
-      first_frame_ns_ = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-    } else {
-      intervals_ms_.push_back(static_cast<double>(now - last_) * 1000.0 /
-                              static_cast<double>(ticks_per_second));
-      // The frame timer's LagCount: whole milliseconds between frames.
-      const std::uint64_t lag = now * 1000 / ticks_per_second - last_ * 1000 / ticks_per_second;
-      ++lags_[lag == 16 ? 0 : lag == 17 ? 1 : 2];
-    }
-    last_ = now;
-    ++frames_;
-    // CPU time is split after frame 1 (start-up) and after frame 442 (the
-    // intro: one set-up frame and 441 frames of the logo).
-    if (frames_ == 1) cpu_after_first_ = CpuMicros();
-    if (frames_ == 442) cpu_after_intro_ = CpuMicros();
-  }
-
-  void Print() const {
-    const double end_cpu = CpuMicros();
-    double sum = 0, max = 0, min = 1e9;
-    for (double v : intervals_ms_) {
-      sum += v;
-      max = std::max(max, v);
-      min = std::min(min, v);
-    }
-    const double n = static_cast<double>(intervals_ms_.size());
-    const double mean = n > 0 ? sum / n : 0;
-    double var = 0;
-    for (double v : intervals_ms_) var += (v - mean) * (v - mean);
-    const double sd = n > 1 ? std::sqrt(var / (n - 1)) : 0;
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::fprintf(stderr, "frames %ld\n", frames_);
-    std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_frame_ns_);
-    std::fprintf(stderr, "mean_fps %.3f\n", mean > 0 ? 1000.0 / mean : 0.0);
-    std::fprintf(stderr, "interval_ms_mean %.4f stddev %.4f min %.4f max %.4f\n", mean, sd, n > 0 ? min : 0.0,
-                 max);
-    if (frames_ > 442) {
-      std::fprintf(stderr, "cpu_us_per_frame_intro %.1f\n", (cpu_after_intro_ - cpu_after_first_) / 441.0);
-      std::fprintf(stderr, "cpu_us_per_frame_after_intro %.1f\n",
-                   (end_cpu - cpu_after_intro_) / static_cast<double>(frames_ - 442));
-    }
-    std::fprintf(stderr, "lag_ms 16: %ld 17: %ld other: %ld\n", lags_[0], lags_[1], lags_[2]);
-    std::fprintf(stderr, "peak_rss_kb %ld\n", ru.ru_maxrss);
-  }
-
- private:
-  static double CpuMicros() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-  }
-
-  long frames_ = 0;
-  std::uint64_t last_ = 0;
-  long long first_frame_ns_ = 0;
-  double cpu_after_first_ = 0, cpu_after_intro_ = 0;
-  std::vector<double> intervals_ms_;
-  long lags_[3] = {0, 0, 0};  // LagCount 16, 17, anything else
-};
-
 SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
-    : errors_(errors), back_(std::make_unique<Surface>()), scale_(scale), ticks_per_second_(0), pacer_(1) {
+    : errors_(errors), back_(std::make_unique<Surface>()), scale_(scale), pacer_(kNanosPerSecond, 60) {
   // Our own handlers: SIGHUP too, and none of them ever ends the process.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -184,17 +145,25 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
   // (SDL's default on X11), which would load the GL driver even for the
   // software renderer and the error box.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+  // Video only: the game sets no SDL timers, so SDL's timer thread is not
+  // started.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("no display: ") + SDL_GetError());
   }
   if (!HasScreen()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("no display: neither X11 nor Wayland could be opened");
   }
   InstallQuitSignals();
-  ticks_per_second_ = SDL_GetPerformanceFrequency();
-  pacer_ = FramePacer(ticks_per_second_, 60);
-  if (std::getenv("POTAMOP_FRAME_STATS") != nullptr) stats_ = std::make_unique<FrameStats>();
+  // The frame's sleep ends when it is due, not up to 50 µs later as the
+  // kernel's default slack allows: no spinning is needed to hit the moment.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  probe_ = FrameProbe::FromEnvironment();
+  // The pointer moves' own timestamps come only with the window system's events.
+  if (probe_ && probe_->MeasuresLatency()) {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_AddEventWatch(&WatchPointerMoves, &pointer_server_ms_);
+  }
 
   // Not resizable: fixed size, no maximise button; minimising stays allowed.
   // On a HiDPI desktop the drawing area has the screen's full pixels.
@@ -202,24 +171,27 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
                              Surface::kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     const std::string why = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("cannot create the window: " + why);
   }
   try {
     canvas_ = MakeFontCanvas();
   } catch (...) {
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw;
   }
 }
 
 SdlWindow::~SdlWindow() {
-  if (stats_) stats_->Print();
+  if (probe_) {
+    probe_->Print();
+    SDL_DelEventWatch(&WatchPointerMoves, &pointer_server_ms_);
+  }
   FinaliseDisplay();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindow::Show() {
@@ -347,6 +319,7 @@ bool SdlWindow::CanDraw() {
 void SdlWindow::Flip() {
   if (!CanDraw()) return;
   Present();
+  if (probe_) probe_->Flipped(MonotonicNanos());
 }
 
 void SdlWindow::Present() {
@@ -371,14 +344,13 @@ bool SdlWindow::TakeFullScreenRequest() {
 
 bool SdlWindow::QuitRequested() const { return quit_requested_ || g_quit_signal != 0; }
 
-std::uint64_t SdlWindow::NowMs() const {
-  const std::uint64_t c = SDL_GetPerformanceCounter();
-  return c / ticks_per_second_ * 1000 + c % ticks_per_second_ * 1000 / ticks_per_second_;
-}
+std::uint64_t SdlWindow::NowMs() const { return MonotonicNanos() / 1000000; }
 
 unsigned SdlWindow::MouseShift() const { return ShiftFromMod(static_cast<Uint16>(SDL_GetModState())); }
 
 void SdlWindow::HandleEvents(WindowEvents& sink) {
+  // One look at the window system; everything that came in since the last
+  // frame is handled in the order it came.
   SDL_Event e;
   while (!QuitRequested() && SDL_PollEvent(&e)) Handle(e, sink);
 }
@@ -386,11 +358,14 @@ void SdlWindow::HandleEvents(WindowEvents& sink) {
 void SdlWindow::WaitIdle(WindowEvents& sink) {
   restart_pacing_ = true;
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, 100)) Handle(e, sink);
+  if (SDL_WaitEventTimeout(&e, 100)) {
+    Handle(e, sink);
+    HandleEvents(sink);
+  }
 }
 
-bool SdlWindow::WaitForFrame(WindowEvents& sink) {
-  std::uint64_t now = SDL_GetPerformanceCounter();
+bool SdlWindow::WaitForFrame() {
+  std::uint64_t now = MonotonicNanos();
   if (restart_pacing_) {
     pacer_.Restart(now);
     restart_pacing_ = false;
@@ -398,27 +373,18 @@ bool SdlWindow::WaitForFrame(WindowEvents& sink) {
   std::uint64_t due = pacer_.Due();
   // With vsync the present itself waits for the blank: start the frame a
   // little early so that wait decides the moment.
-  if (vsync_) due -= std::min(due, ticks_per_second_ * 3 / 1000);
-  const std::uint64_t ms = ticks_per_second_ / 1000;
-  while (now < due) {
-    const std::uint64_t left = due - now;
-    if (left > 3 * ms) {
-      // Sleep in the event wait, so input is handled as it comes.
-      SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(left / ms) - 2)) {
-        Handle(e, sink);
-        return false;
-      }
+  if (vsync_) due -= std::min(due, kNanosPerSecond * 3 / 1000);
+  if (now < due) {
+    // One sleep to the frame's moment. Input is not watched meanwhile: it
+    // would change nothing before the frame, which reads all of it first.
+    const timespec until{static_cast<time_t>(due / kNanosPerSecond),
+                         static_cast<long>(due % kNanosPerSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
       if (QuitRequested()) return false;
-    } else if (left > ms / 10) {
-      std::this_thread::sleep_for(
-          std::chrono::nanoseconds((left - ms / 15) * 1000000000 / ticks_per_second_));
     }
-    // A sleep wakes some 50 µs late: the last 70 µs or so are spun away.
-    now = SDL_GetPerformanceCounter();
+    now = MonotonicNanos();
   }
   pacer_.FrameStarted(now);
-  if (stats_) stats_->Frame(now, ticks_per_second_);
   return true;
 }
 
@@ -468,6 +434,10 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
       break;
     case SDL_MOUSEMOTION: {
       if (e.motion.windowID != id) break;
+      if (probe_ && pointer_server_ms_ != 0) {
+        probe_->PointerHandled(pointer_server_ms_);
+        pointer_server_ms_ = 0;  // a move SDL makes up itself has no stamp
+      }
       int w = 0, h = 0;
       SDL_GetWindowSize(window_, &w, &h);
       const Letterbox box = Letterbox::Fit(w, h);

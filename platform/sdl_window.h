@@ -38,7 +38,8 @@ bool QuitSignalReceived();
 // True when SDL's video runs on a real screen, not on an invisible stand-in.
 bool HasScreen();
 
-class FrameStats;
+class FrameProbe;
+inline constexpr std::uint64_t kNanosPerSecond = 1000000000;
 
 class SdlWindow : public Display, public Shell {
  public:
@@ -73,14 +74,16 @@ class SdlWindow : public Display, public Shell {
   bool QuitRequested() const;
 
   // --- events and pacing ---
-  void HandleEvents(WindowEvents& sink);  // everything waiting
-  // While no frames run: waits up to 100 ms for an event; the next frame
-  // then counts its time afresh.
+  // Handles everything waiting; called right before each frame, so a frame
+  // always draws with the input that came in before it.
+  void HandleEvents(WindowEvents& sink);
+  // While no frames run: waits up to 100 ms for input and handles it; the
+  // next frame then counts its time afresh.
   void WaitIdle(WindowEvents& sink);
-  // Waits for the next frame's moment (60 per second). Returns false early
-  // when an event came in meanwhile (it has been handled).
-  bool WaitForFrame(WindowEvents& sink);
-  std::uint64_t NowMs() const;
+  // Sleeps until the next frame's moment (60 per second, on the monotonic
+  // clock). Returns false early when a quit signal came in.
+  bool WaitForFrame();
+  std::uint64_t NowMs() const;  // the monotonic clock in milliseconds
 
  private:
   void Handle(const SDL_Event& e, WindowEvents& sink);
@@ -109,10 +112,10 @@ class SdlWindow : public Display, public Shell {
   bool fullscreen_requested_ = false;
   bool quit_requested_ = false;
 
-  std::uint64_t ticks_per_second_;
-  FramePacer pacer_;
+  FramePacer pacer_;  // in nanoseconds
   bool restart_pacing_ = true;
-  std::unique_ptr<FrameStats> stats_;
+  std::unique_ptr<FrameProbe> probe_;  // benchmarks only
+  std::uint32_t pointer_server_ms_ = 0;
 };
 
 }  // namespace potamop

@@ -4,7 +4,7 @@
 set -eu
 
 run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libzstd-dev libssl-dev fontconfig fonts-monapo"
-test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox xfonts-base desktop-file-utils appstream"
+test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox xfonts-base desktop-file-utils appstream strace"
 
 case "${1:-run}" in
   run) want="$run_pkgs" ;;
