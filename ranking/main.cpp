@@ -1,0 +1,73 @@
+// potamop-ranking: the score-ranking page the game-over screen invites the
+// player to. It confirms a typed score by its check number and proves a
+// score by re-running its game record with the game's own code.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "ranking/options.h"
+#include "ranking/prover.h"
+#include "ranking/server.h"
+#include "ranking/store.h"
+
+using namespace potamop::ranking;
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  // SIGINT and SIGTERM are taken by one thread of ours; every other thread
+  // (the request threads included) inherits the blocked mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<Store> store;
+  try {
+    store = OpenStore(options->db);
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    return 2;
+  }
+
+  RankingServer server(*store, GameProver(), ServerConfig{options->base});
+  if (!server.Bind(options->host, options->port)) {
+    std::fprintf(stderr, "potamop-ranking: cannot listen on %s:%d\n", options->host.c_str(), options->port);
+    return 2;
+  }
+  const bool v6 = options->host.find(':') != std::string::npos;
+  std::printf("potamop-ranking: listening on http://%s%s%s:%d%s/\n", v6 ? "[" : "", options->host.c_str(),
+              v6 ? "]" : "", server.port(), options->base.c_str());
+  std::fflush(stdout);
+
+  std::atomic<bool> served{false};
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    // Stop() only takes once the server runs; keep at it until it has.
+    while (!served.load()) {
+      server.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  server.Run();  // returns once stopped, with the requests in flight answered
+  served = true;
+  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
+  stopper.join();
+  return 0;
+}

@@ -1,0 +1,104 @@
+#include "ranking/options.h"
+
+namespace potamop::ranking {
+
+namespace {
+
+bool ParseListen(const std::string& text, Options& o) {
+  std::string host;
+  std::string port;
+  if (text.starts_with("[")) {  // [::1]:8080
+    const auto close = text.find("]:");
+    if (close == std::string::npos) return false;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || text.find(':') != colon) return false;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  if (host.empty() || port.empty() || port.size() > 5) return false;
+  int value = 0;
+  for (const char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 65535) return false;
+  o.host = host;
+  o.port = value;
+  return true;
+}
+
+// A path of plain segments: letters, digits and . _ ~ -, no empty, "." or
+// ".." segment. "/" stands for the root.
+bool ParseBase(std::string text, Options& o) {
+  if (!text.starts_with("/")) return false;
+  while (text.size() > 1 && text.ends_with("/")) text.pop_back();
+  if (text == "/") {
+    o.base.clear();
+    return true;
+  }
+  std::size_t start = 1;
+  while (start <= text.size()) {
+    auto end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string segment = text.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    for (const char c : segment) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         c == '.' || c == '_' || c == '~' || c == '-';
+      if (!plain) return false;
+    }
+    start = end + 1;
+  }
+  o.base = text;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "--help" || name == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (name != "--listen" && name != "--db" && name != "--base") {
+      error = "unknown option " + name;
+      return std::nullopt;
+    }
+    if (!value) {
+      if (i + 1 == args.size()) {
+        error = name + " needs a value";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    if (name == "--listen" && !ParseListen(*value, o)) {
+      error = "--listen wants HOST:PORT (port 0 to 65535), not '" + *value + "'";
+      return std::nullopt;
+    }
+    if (name == "--base" && !ParseBase(*value, o)) {
+      error = "--base wants a path like /ranking (letters, digits, . _ ~ -), not '" + *value + "'";
+      return std::nullopt;
+    }
+    if (name == "--db") {
+      if (value->empty()) {
+        error = "--db needs sqlite:FILE or a postgresql:// URL";
+        return std::nullopt;
+      }
+      o.db = *value;
+    }
+  }
+  return o;
+}
+
+}  // namespace potamop::ranking

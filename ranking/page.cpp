@@ -1,0 +1,187 @@
+#include "ranking/page.h"
+
+#include <ctime>
+
+namespace potamop::ranking {
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string IsoTime(std::int64_t micros) {
+  std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+  if (micros < 0 && micros % 1000000 != 0) --seconds;
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+namespace {
+
+void AppendRow(std::string& html, std::size_t place, const Entry& e, bool highlight) {
+  const std::string when = IsoTime(e.submitted_us);
+  // "2026-12-16T09:31:02Z" shown as "2026-12-16 09:31".
+  const std::string shown = when.substr(0, 10) + " " + when.substr(11, 5);
+  html += "<tr class=\"";
+  html += e.verified ? "proven" : "typed";
+  if (highlight) html += " added";
+  html += "\"";
+  if (highlight) html += " id=\"added\"";
+  html += "><td class=\"place\">" + std::to_string(place) + "</td>";
+  html += "<td class=\"name\"><bdi>" + EscapeHtml(e.name) + "</bdi></td>";
+  html += "<td class=\"score\">" + std::to_string(e.score) + "</td>";
+  html += e.verified ? "<td class=\"kind\"><span class=\"badge proven\">&#10004; 証明済</span></td>"
+                     : "<td class=\"kind\"><span class=\"badge typed\">申告</span></td>";
+  html += "<td class=\"when\"><time datetime=\"" + when + "\">" + shown + "</time></td></tr>\n";
+}
+
+}  // namespace
+
+std::string RenderPage(const PageView& view) {
+  const std::string base = EscapeHtml(view.base);
+  std::string html;
+  html.reserve(4096 + view.board.size() * 256);
+  html +=
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>ポタモップ インターネットランキング</title>\n"
+      "<link rel=\"stylesheet\" href=\"" +
+      base +
+      "/ranking.css\">\n</head>\n<body>\n"
+      "<header>\n<h1><span class=\"drop\" aria-hidden=\"true\"></span>ポタモップ "
+      "<span class=\"sub\">インターネットランキング</span></h1>\n"
+      "<p class=\"lead\">ゲームオーバー画面の Score と Pass "
+      "を登録するか、ゲーム記録を送ってスコアを証明してください。</p>\n"
+      "</header>\n";
+  if (view.tone != PageView::Tone::kNone) {
+    const bool done = view.tone == PageView::Tone::kDone;
+    html +=
+        done ? "<p class=\"message done\" role=\"status\">" : "<p class=\"message refused\" role=\"alert\">";
+    html += EscapeHtml(view.message) + "</p>\n";
+  }
+  html +=
+      "<main>\n<section class=\"board\">\n<h2>歴代ランキング ベスト100</h2>\n"
+      "<p class=\"legend\"><span class=\"badge proven\">&#10004; 証明済</span> "
+      "ゲーム記録を再実行して確かめたスコア"
+      "　<span class=\"badge typed\">申告</span> Pass で確かめた手入力のスコア</p>\n";
+  if (view.board.empty()) {
+    html += "<p class=\"empty\">まだ登録がありません。最初のスコアをどうぞ。</p>\n";
+  } else {
+    html +=
+        "<div class=\"scroll\"><table>\n<thead><tr><th class=\"place\">順位</th><th>名前</th>"
+        "<th class=\"score\">スコア</th><th>種別</th><th class=\"when\">日時 "
+        "(UTC)</th></tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < view.board.size(); ++i) {
+      const Entry& e = view.board[i];
+      AppendRow(html, i + 1, e, view.highlight_id != 0 && e.id == view.highlight_id);
+    }
+    html += "</tbody>\n</table></div>\n";
+  }
+  html +=
+      "</section>\n<section class=\"forms\">\n"
+      "<form class=\"card\" method=\"post\" action=\"" +
+      base +
+      "/score\">\n<h2>スコアを登録</h2>\n"
+      "<label>名前<input name=\"name\" autocomplete=\"nickname\" required value=\"" +
+      EscapeHtml(view.typed_name) +
+      "\"></label>\n"
+      "<label>Score<input name=\"score\" inputmode=\"numeric\" pattern=\"[0-9]+\" required></label>\n"
+      "<label>Pass<input name=\"pass\" inputmode=\"numeric\" pattern=\"-?[0-9]+\" required></label>\n"
+      "<button type=\"submit\">登録する</button>\n</form>\n"
+      "<form class=\"card\" method=\"post\" action=\"" +
+      base +
+      "/record\" enctype=\"multipart/form-data\">\n<h2>ゲーム記録で証明</h2>\n"
+      "<p class=\"hint\">ゲームオーバーのたびに replays フォルダへ保存される .pmr ファイルを送ると、"
+      "サーバーがゲームをそのまま再実行してスコアを確かめます。</p>\n"
+      "<label>名前<input name=\"name\" autocomplete=\"nickname\" required value=\"" +
+      EscapeHtml(view.record_name) +
+      "\"></label>\n"
+      "<label>ゲーム記録<input type=\"file\" name=\"record\" accept=\".pmr\" required></label>\n"
+      "<button type=\"submit\">送って証明する</button>\n</form>\n"
+      "</section>\n</main>\n"
+      "<footer>名前は20文字まで。送信は1分間に30回まで。ゲーム記録は 1 MiB まで。</footer>\n"
+      "</body>\n</html>\n";
+  return html;
+}
+
+std::string_view StyleSheet() {
+  return R"css(:root {
+  --night: #0a1230; --panel: #121d46; --line: #2a3a78; --text: #e8ecff; --dim: #9aa6d6;
+  --amber: #ffb000; --red: #ff3b3b; --aqua: #00ffff;
+}
+* { box-sizing: border-box; }
+html { background: var(--night); color: var(--text); }
+body { margin: 0 auto; max-width: 60rem; padding: 1rem; line-height: 1.5;
+  font-family: "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", sans-serif; }
+h1 { color: var(--amber); font-size: 1.9rem; margin: 0.3rem 0; letter-spacing: 0.05em; }
+h1 .sub { display: inline-block; color: var(--text); font-size: 1rem; font-weight: normal; }
+h2 { color: var(--red); font-size: 1.15rem; margin: 0 0 0.6rem; }
+.drop { display: inline-block; width: 0.7em; height: 0.7em; margin-right: 0.4em; background: var(--amber);
+  border-radius: 0 50% 50% 50%; transform: rotate(45deg); }
+.lead { color: var(--dim); margin: 0 0 1rem; }
+.message { padding: 0.7rem 1rem; border-radius: 6px; font-weight: bold; border: 2px solid; }
+.message.done { color: var(--aqua); border-color: var(--aqua); background: #06303a; }
+.message.refused { color: #fff; border-color: var(--red); background: #4a1020; }
+section { margin-bottom: 1.5rem; }
+.board { background: var(--panel); border: 1px solid var(--line); border-radius: 8px; padding: 1rem; }
+.legend { font-size: 0.85rem; color: var(--dim); }
+.scroll { overflow-x: auto; }
+table { width: 100%; border-collapse: collapse; }
+th { color: var(--amber); text-align: left; font-weight: normal; border-bottom: 2px solid var(--amber); padding: 0.3rem; }
+td { padding: 0.35rem 0.3rem; border-bottom: 1px solid var(--line); }
+.place, .score { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.score { font-size: 1.15rem; }
+td.name { overflow-wrap: anywhere; }
+td.when { color: var(--dim); font-size: 0.85rem; white-space: nowrap; }
+tr.proven td.score { color: var(--aqua); font-weight: bold; }
+tr.proven td:first-child { box-shadow: inset 4px 0 var(--aqua); }
+tr.added td { background: #3a2a00; }
+.badge { display: inline-block; padding: 0 0.45rem; border-radius: 4px; font-size: 0.8rem; white-space: nowrap; }
+.badge.proven { color: var(--night); background: var(--aqua); font-weight: bold; }
+.badge.typed { color: var(--dim); border: 1px solid var(--dim); }
+.forms { display: grid; grid-template-columns: repeat(auto-fit, minmax(17rem, 1fr)); gap: 1rem; }
+.card { background: var(--panel); border: 1px solid var(--line); border-top: 3px solid var(--amber);
+  border-radius: 8px; padding: 1rem; }
+.hint { font-size: 0.85rem; color: var(--dim); }
+label { display: block; margin-bottom: 0.7rem; color: var(--amber); }
+input { display: block; width: 100%; margin-top: 0.2rem; padding: 0.5rem; font-size: 1rem; color: var(--text);
+  background: var(--night); border: 1px solid var(--line); border-radius: 4px; }
+input:focus { outline: 2px solid var(--amber); }
+button { width: 100%; padding: 0.6rem; font-size: 1rem; font-weight: bold; color: var(--night);
+  background: var(--amber); border: 0; border-radius: 4px; cursor: pointer; }
+button:hover { background: #ffc840; }
+footer { color: var(--dim); font-size: 0.8rem; text-align: center; }
+@media (max-width: 30rem) {
+  body { padding: 0.6rem; }
+  h1 { font-size: 1.5rem; }
+  td.when, th.when { display: none; }
+}
+)css";
+}
+
+}  // namespace potamop::ranking

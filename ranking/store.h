@@ -1,0 +1,72 @@
+// The board's storage: one schema on SQLite (one file, the default) or on
+// PostgreSQL (one database shared by several servers), created or brought up
+// to date when the server starts. Every value a client sent reaches SQL only
+// as a bound parameter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace potamop::ranking {
+
+// One entry of the board.
+struct Entry {
+  std::int64_t id = 0;
+  std::string name;
+  std::int32_t score = 0;
+  bool verified = false;          // proven by re-running its game record
+  std::int64_t submitted_us = 0;  // microseconds since 1970-01-01 UTC
+};
+
+// A new entry. A proven one carries what its re-run found.
+struct Submission {
+  std::string name;
+  std::int32_t score = 0;
+  bool verified = false;
+  std::int64_t submitted_us = 0;
+  std::string digest;  // the game's content (proven only; empty for typed)
+  std::int64_t frames = 0;
+  std::string rules;
+};
+
+struct Placed {
+  std::int64_t id = 0;
+  std::int64_t place = 0;  // 1 = best; among equal scores the earlier first
+};
+
+// The database could not be reached or refused a statement.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Enters a submission; nullopt when a proven entry of the same game (same
+  // digest) is already on the board. Committed durably before it returns.
+  virtual std::optional<Placed> Add(const Submission& submission) = 0;
+  // The best `limit` entries: best score first, the earlier among equals.
+  virtual std::vector<Entry> Top(std::int64_t limit) = 0;
+  // The place an entry holds now, nullopt if there is no such entry.
+  virtual std::optional<std::int64_t> PlaceOf(std::int64_t id) = 0;
+};
+
+// Opens `sqlite:FILE` (created when missing) or a `postgresql://` (or
+// `postgres://`) URL, and creates or migrates the schema. Throws StoreError
+// with one line saying why.
+std::unique_ptr<Store> OpenStore(std::string_view url);
+
+// The backends, for OpenStore.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
+
+// The schema version this server writes; a newer database is refused.
+inline constexpr int kSchemaVersion = 1;
+
+}  // namespace potamop::ranking
