@@ -6,6 +6,11 @@ set -eu
 run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libzstd-dev libssl-dev fontconfig fonts-monapo"
 test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox xfonts-base desktop-file-utils appstream strace"
 
+# The score-ranking server (ranking/) and its tests (a PostgreSQL of their
+# own, the page in headless Chromium).
+run_pkgs="$run_pkgs libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev"
+test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-selenium"
+
 case "${1:-run}" in
   run) want="$run_pkgs" ;;
   test) want="$run_pkgs $test_pkgs" ;;

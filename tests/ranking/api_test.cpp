@@ -1,0 +1,435 @@
+// The ranking server's contract, endpoint by endpoint, against a real
+// potamop-ranking on a loopback port, on SQLite or (when the test command
+// started one) PostgreSQL.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "game/game.h"
+#include "ranking_process.h"
+
+namespace potamop::ranking::testing {
+namespace {
+
+using nlohmann::json;
+
+// Each test counts against the per-client limit as a client of its own:
+// the server takes X-Forwarded-For from loopback peers (a local proxy).
+std::string NewClient() {
+  static std::atomic<int> next{1};
+  const int n = next++;
+  return "10.11." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+std::string Pass(std::int32_t score) { return std::to_string(PassCode(score)); }
+
+class RankingApi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir;
+    server_ = new RankingProcess;
+    ASSERT_TRUE(server_->Start(dir_->path(), {"--db", TestDatabase(dir_->path())})) << server_->Errors();
+  }
+  static void TearDownTestSuite() {
+    const int status = server_->Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    delete server_;
+    delete dir_;
+  }
+
+  void SetUp() override { client_ = NewClient(); }
+
+  httplib::Client Client() {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_default_headers({{"X-Forwarded-For", client_}});
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+  httplib::Result PostScoreJson(const json& body) {
+    return Client().Post("/ranking/api/scores", body.dump(), "application/json");
+  }
+  httplib::Result PostScoreForm(const httplib::Params& fields) {
+    return Client().Post("/ranking/api/scores", fields);
+  }
+  std::vector<json> Top(int limit = 100) {
+    auto r = Client().Get(("/ranking/api/top?limit=" + std::to_string(limit)).c_str());
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? json::parse(r->body)["entries"].get<std::vector<json>>() : std::vector<json>{};
+  }
+  bool OnBoard(const std::string& name) {
+    for (const json& e : Top()) {
+      if (e["name"] == name) return true;
+    }
+    return false;
+  }
+
+  static ScratchDir* dir_;
+  static RankingProcess* server_;
+  std::string client_;
+};
+
+ScratchDir* RankingApi::dir_ = nullptr;
+RankingProcess* RankingApi::server_ = nullptr;
+
+void ExpectJsonError(const httplib::Result& r, int status) {
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, status) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  const json j = json::parse(r->body, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << r->body;
+  EXPECT_TRUE(j.contains("error") && j["error"].is_string() && !j["error"].get<std::string>().empty())
+      << r->body;
+}
+
+TEST_F(RankingApi, HealthPageAndSecurityHeaders) {
+  auto c = Client();
+  auto health = c.Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok");
+  for (const char* path : {"/ranking", "/ranking/"}) {
+    auto page = c.Get(path);
+    ASSERT_TRUE(page) << path;
+    EXPECT_EQ(page->status, 200) << path;
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("<form"), std::string::npos);
+    EXPECT_NE(page->body.find("enctype=\"multipart/form-data\""), std::string::npos);
+    const std::string csp = page->get_header_value("Content-Security-Policy");
+    EXPECT_NE(csp.find("default-src 'none'"), std::string::npos) << csp;
+    EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << csp;
+    EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+    EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
+  }
+  auto css = c.Get("/ranking/ranking.css");
+  ASSERT_TRUE(css);
+  EXPECT_EQ(css->status, 200);
+  EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+  ExpectJsonError(c.Get("/ranking/nothing-here"), 404);
+}
+
+TEST_F(RankingApi, TypedScoreWithItsCheckNumberGoesOnTheBoardUnverified) {
+  auto r = PostScoreForm({{"name", "typed-form"}, {"score", "167"}, {"pass", Pass(167)}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  const json added = json::parse(r->body);
+  EXPECT_TRUE(added["id"].is_number_integer());
+  EXPECT_GE(added["place"].get<int>(), 1);
+
+  // JSON, numbers as numbers or as text, leading zeros, the two ends of the range.
+  for (const auto& [score, pass] :
+       std::vector<std::pair<json, json>>{{json(0), json(PassCode(0))},
+                                          {json(2147483647), json(Pass(2147483647))},
+                                          {json("00167"), json(PassCode(167))}}) {
+    auto j = PostScoreJson({{"name", "typed-json"}, {"score", score}, {"pass", pass}});
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->status, 201) << score << " " << pass << " " << j->body;
+  }
+
+  bool found = false;
+  for (const json& e : Top()) {
+    if (e["name"] == "typed-json" && e["score"] == 2147483647) {
+      found = true;
+      EXPECT_EQ(e["verified"], false);
+      EXPECT_TRUE(std::regex_match(e["submitted"].get<std::string>(),
+                                   std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+          << e;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(RankingApi, WrongCheckNumberIsRefusedAndLeavesTheBoard) {
+  for (const std::string& pass :
+       {std::to_string(PassCode(2147483647) + 1), std::string("0"), Pass(2147483646),
+        std::string("-") + Pass(2147483647), std::string("99999999999999999999999")}) {
+    auto r = PostScoreForm({{"name", "wrong-pass"}, {"score", "2147483647"}, {"pass", pass}});
+    ExpectJsonError(r, 422);
+  }
+  EXPECT_FALSE(OnBoard("wrong-pass"));
+}
+
+TEST_F(RankingApi, MissingOrMalformedFieldsAre400) {
+  const std::string ok = Pass(2147483647);
+  const std::string twenty = "ポタモップポタモップポタモップポタモップ";  // 20 characters
+  struct Case {
+    const char* what;
+    json body;
+  };
+  const std::vector<Case> cases = {
+      {"no name", {{"score", 2147483647}, {"pass", ok}}},
+      {"no score", {{"name", "bad"}, {"pass", ok}}},
+      {"no pass", {{"name", "bad"}, {"score", 2147483647}}},
+      {"empty name", {{"name", ""}, {"score", 2147483647}, {"pass", ok}}},
+      {"21 characters", {{"name", twenty + "x"}, {"score", 2147483647}, {"pass", ok}}},
+      {"newline in name", {{"name", "bad\nname"}, {"score", 2147483647}, {"pass", ok}}},
+      {"DEL in name", {{"name", "bad\x7f"}, {"score", 2147483647}, {"pass", ok}}},
+      {"C1 control in name", {{"name", "bad\xc2\x85"}, {"score", 2147483647}, {"pass", ok}}},
+      {"name as a number", {{"name", 12}, {"score", 2147483647}, {"pass", ok}}},
+      {"negative score", {{"name", "bad"}, {"score", -1}, {"pass", Pass(-1)}}},
+      {"score too large", {{"name", "bad"}, {"score", 2147483648LL}, {"pass", ok}}},
+      {"fractional score", {{"name", "bad"}, {"score", 167.5}, {"pass", Pass(167)}}},
+      {"score with a space", {{"name", "bad"}, {"score", " 167"}, {"pass", Pass(167)}}},
+      {"score in full-width digits", {{"name", "bad"}, {"score", "１６７"}, {"pass", Pass(167)}}},
+      {"score as true", {{"name", "bad"}, {"score", true}, {"pass", ok}}},
+      {"pass not a number", {{"name", "bad"}, {"score", 2147483647}, {"pass", "abc"}}},
+      {"empty pass", {{"name", "bad"}, {"score", 2147483647}, {"pass", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectJsonError(PostScoreJson(c.body), 400);
+  }
+  // Invalid UTF-8 cannot travel in JSON text; it comes form-encoded.
+  ExpectJsonError(PostScoreForm({{"name", "bad\xff\xfe"}, {"score", "2147483647"}, {"pass", ok}}), 400);
+  ExpectJsonError(PostScoreForm({{"name", "bad\xc0\xaf"}, {"score", "2147483647"}, {"pass", ok}}), 400);
+  ExpectJsonError(PostScoreForm({{"name", "bad"}, {"name", "bad2"}, {"score", "2147483647"}, {"pass", ok}}),
+                  400);
+  ExpectJsonError(Client().Post("/ranking/api/scores", "[1,2]", "application/json"), 400);
+  ExpectJsonError(Client().Post("/ranking/api/scores", "{\"name\":", "application/json"), 400);
+  ExpectJsonError(Client().Post("/ranking/api/scores", "name=bad", "text/plain"), 400);
+  EXPECT_FALSE(OnBoard("bad"));
+
+  // The longest name and a name that looks like markup are fine.
+  auto r = PostScoreJson({{"name", twenty}, {"score", 5}, {"pass", Pass(5)}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201) << r->body;
+}
+
+TEST_F(RankingApi, TopIsBestFirstEarlierFirstAmongEqualsAndBounded) {
+  // Scores above everything the other tests send, so they lead the board.
+  const std::int32_t high = 2147480000;
+  const std::vector<std::pair<std::string, std::int32_t>> sent = {
+      {"order-b", high}, {"order-a", high + 5}, {"order-c", high}, {"order-d", high - 1}};
+  for (const auto& [name, score] : sent) {
+    auto r = PostScoreJson({{"name", name}, {"score", score}, {"pass", PassCode(score)}});
+    ASSERT_TRUE(r && r->status == 201);
+  }
+  std::vector<std::string> order;
+  std::int64_t last_place = 0;
+  std::int32_t last_score = INT32_MAX;
+  for (const json& e : Top(100)) {
+    EXPECT_EQ(e["place"].get<std::int64_t>(), ++last_place);
+    EXPECT_LE(e["score"].get<std::int32_t>(), last_score);
+    last_score = e["score"];
+    if (e["name"].get<std::string>().starts_with("order-")) order.push_back(e["name"]);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"order-a", "order-b", "order-c", "order-d"}));
+
+  auto c = Client();
+  auto fallback = c.Get("/ranking/api/top");
+  ASSERT_TRUE(fallback && fallback->status == 200);
+  EXPECT_EQ(json::parse(fallback->body)["entries"].size(), std::min<std::size_t>(10, Top().size()));
+  EXPECT_EQ(Top(1).size(), 1u);
+  for (const char* bad : {"0", "101", "-1", "abc", "", "1.5"}) {
+    ExpectJsonError(c.Get((std::string("/ranking/api/top?limit=") + bad).c_str()), 400);
+  }
+}
+
+TEST_F(RankingApi, RecordsThatCannotBeReadOrAreTooLargeAreRefused) {
+  auto c = Client();
+  ExpectJsonError(
+      c.Post("/ranking/api/records?name=rec-bad", "not a game record", "application/octet-stream"), 422);
+  ExpectJsonError(c.Post("/ranking/api/records?name=rec-bad", "", "application/octet-stream"), 422);
+  ExpectJsonError(c.Post("/ranking/api/records", "not a game record", "application/octet-stream"), 400);
+  ExpectJsonError(c.Post("/ranking/api/records?name=", "not a game record", "application/octet-stream"), 400);
+  // 1 MiB exactly is read (and found to be no record); one byte more is not.
+  ExpectJsonError(
+      c.Post("/ranking/api/records?name=rec-bad", std::string(1 << 20, 'x'), "application/octet-stream"),
+      422);
+  ExpectJsonError(c.Post("/ranking/api/records?name=rec-bad", std::string((1 << 20) + 1, 'x'),
+                         "application/octet-stream"),
+                  413);
+  ExpectJsonError(
+      c.Post("/ranking/api/records?name=rec-bad", std::string(3 << 20, 'x'), "application/octet-stream"),
+      413);
+  EXPECT_FALSE(OnBoard("rec-bad"));
+  // The server is still there.
+  auto health = c.Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+}
+
+TEST_F(RankingApi, MoreThan30SubmissionsAMinuteFromOneClientAre429) {
+  for (int i = 0; i < 30; ++i) {
+    // Refused submissions count too: guessing check numbers stays slow.
+    auto r = PostScoreForm({{"name", "limited"}, {"score", "2147483647"}, {"pass", i % 2 ? "1" : "x"}});
+    ASSERT_TRUE(r);
+    ASSERT_NE(r->status, 429) << i;
+  }
+  ExpectJsonError(PostScoreForm({{"name", "limited"}, {"score", "2147483647"}, {"pass", Pass(2147483647)}}),
+                  429);
+  ExpectJsonError(Client().Post("/ranking/api/records?name=limited", "x", "application/octet-stream"), 429);
+  EXPECT_FALSE(OnBoard("limited"));
+  // Another client is not held back.
+  client_ = NewClient();
+  auto other = PostScoreForm({{"name", "not-limited"}, {"score", "3"}, {"pass", Pass(3)}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 201);
+}
+
+TEST_F(RankingApi, NamesAreShownAsTextNeverMarkup) {
+  const std::string name = "<b>x</b>&\"'";
+  auto r = PostScoreJson({{"name", name}, {"score", 2147483600}, {"pass", PassCode(2147483600)}});
+  ASSERT_TRUE(r && r->status == 201);
+  bool found = false;
+  for (const json& e : Top()) found = found || e["name"] == name;
+  EXPECT_TRUE(found);
+  auto page = Client().Get("/ranking/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.find("<b>x</b>"), std::string::npos);
+  EXPECT_NE(page->body.find("&lt;b&gt;x&lt;/b&gt;&amp;&quot;&#39;"), std::string::npos);
+}
+
+TEST_F(RankingApi, PageFormsAnswerWithThePage) {
+  auto c = Client();
+  auto added =
+      c.Post("/ranking/score", httplib::Params{{"name", "form-page"}, {"score", "42"}, {"pass", Pass(42)}});
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->status, 303);
+  const std::string location = added->get_header_value("Location");
+  EXPECT_TRUE(location.starts_with("/ranking/?added=")) << location;
+  auto shown = c.Get(location.substr(0, location.find('#')).c_str());
+  ASSERT_TRUE(shown && shown->status == 200);
+  EXPECT_NE(shown->body.find("class=\"message done\""), std::string::npos);
+
+  auto refused =
+      c.Post("/ranking/score", httplib::Params{{"name", "<i>form</i>"}, {"score", "42"}, {"pass", "1"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_EQ(refused->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(refused->body.find("class=\"message refused\""), std::string::npos);
+  EXPECT_NE(refused->body.find("value=\"&lt;i&gt;form&lt;/i&gt;\""), std::string::npos);
+
+  httplib::MultipartFormDataItems items = {{"name", "form-record", "", ""},
+                                           {"record", "not a record", "x.pmr", "application/octet-stream"}};
+  auto record = c.Post("/ranking/record", items);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->status, 422);
+  EXPECT_NE(record->body.find("class=\"message refused\""), std::string::npos);
+  httplib::MultipartFormDataItems big = {{"name", "form-record", "", ""},
+                                         {"record", std::string((1 << 20) + 1, 'x'), "x.pmr", ""}};
+  auto too_big = c.Post("/ranking/record", big);
+  ASSERT_TRUE(too_big);
+  EXPECT_EQ(too_big->status, 413);
+  EXPECT_NE(too_big->body.find("class=\"message refused\""), std::string::npos);
+  EXPECT_FALSE(OnBoard("form-record"));
+}
+
+// --- the command line and the process ---
+
+class RankingCommandLine : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+};
+
+TEST_F(RankingCommandLine, BadOptionsAndUnreachableDatabasesExitWithStatus2AndOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--listen"},
+      {"--listen", "127.0.0.1"},
+      {"--listen", "127.0.0.1:99999"},
+      {"--base", "ranking"},
+      {"--base", "/a/../b"},
+      {"--base", "/<script>"},
+      {"--db", "mysql://x"},
+      {"--db", "sqlite:"},
+      {"--db", "sqlite:no-such-folder/ranking.db"},
+      {"--db", "postgresql://nobody@127.0.0.1:1/nothing"},
+  };
+  for (const auto& args : cases) {
+    std::string errors;
+    const int status = RankingProcess::Run(dir_.path(), args, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0] << " " << status;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+
+TEST_F(RankingCommandLine, OtherBaseAndRestartKeepTheBoard) {
+  const std::string db = "sqlite:" + dir_.path() + "/ranking.db";
+  {
+    RankingProcess server;
+    ASSERT_TRUE(server.Start(dir_.path(), {"--db", db, "--base", "/game/board/"}));
+    httplib::Client c("127.0.0.1", server.port());
+    auto r = c.Post("/game/board/api/scores",
+                    httplib::Params{{"name", "kept"}, {"score", "9"}, {"pass", Pass(9)}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 201);
+    auto page = c.Get("/game/board");
+    ASSERT_TRUE(page && page->status == 200);
+    EXPECT_NE(page->body.find("action=\"/game/board/score\""), std::string::npos);
+    EXPECT_EQ(c.Get("/ranking/")->status, 404);
+    EXPECT_EQ(server.Stop(SIGINT), 0);
+  }
+  RankingProcess again;
+  ASSERT_TRUE(again.Start(dir_.path(), {"--db", db, "--base", "/"}));
+  httplib::Client c("127.0.0.1", again.port());
+  auto top = c.Get("/api/top");
+  ASSERT_TRUE(top && top->status == 200);
+  EXPECT_EQ(json::parse(top->body)["entries"][0]["name"], "kept");
+  EXPECT_EQ(c.Get("/")->status, 200);
+}
+
+TEST_F(RankingCommandLine, NewerSchemaIsRefused) {
+  const std::string file = dir_.path() + "/newer.db";
+  {
+    RankingProcess server;
+    ASSERT_TRUE(server.Start(dir_.path(), {"--db", "sqlite:" + file}));
+    server.Stop(SIGTERM);
+  }
+  ASSERT_EQ(std::system(("sqlite3 " + file + " 'UPDATE ranking_schema SET version = 99'").c_str()), 0);
+  std::string errors;
+  const int status =
+      RankingProcess::Run(dir_.path(), {"--listen", "127.0.0.1:0", "--db", "sqlite:" + file}, errors);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_NE(errors.find("newer"), std::string::npos) << errors;
+}
+
+// A request whose body is still arriving when SIGTERM comes is answered in
+// full before the server exits with status 0.
+TEST_F(RankingCommandLine, SigtermFinishesTheRequestInFlight) {
+  RankingProcess server;
+  ASSERT_TRUE(server.Start(dir_.path(), {"--db", TestDatabase(dir_.path())}));
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string body = "name=in-flight&score=11&pass=" + Pass(11);
+  const std::string head =
+      "POST /ranking/api/scores HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
+  const std::string first = head + body.substr(0, 10);
+  ASSERT_EQ(write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  usleep(300000);
+  kill(server.pid(), SIGTERM);
+  usleep(300000);
+  const std::string rest = body.substr(10);
+  ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  std::string answer;
+  char buf[1024];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 201")) << answer;
+  const int status = server.Stop(0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+}  // namespace potamop::ranking::testing

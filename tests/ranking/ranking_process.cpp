@@ -1,0 +1,127 @@
+#include "ranking_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace potamop::ranking::testing {
+
+ScratchDir::ScratchDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/potamop-ranking-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+pid_t Spawn(const std::string& dir, const std::vector<std::string>& args, int out_fd,
+            const std::string& err_file) {
+  std::vector<char*> argv;
+  std::string program = POTAMOP_RANKING_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) dup2(err, 2);
+    if (out_fd >= 0) dup2(out_fd, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+RankingProcess::~RankingProcess() {
+  if (pid_ > 0) Stop(SIGKILL);
+}
+
+bool RankingProcess::Start(const std::string& dir, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  err_file_ = dir + "/server-stderr.txt";
+  std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
+  all.insert(all.end(), args.begin(), args.end());
+  pid_ = Spawn(dir, all, fds[1], err_file_);
+  close(fds[1]);
+  // The first line says "... listening on http://127.0.0.1:PORT/...".
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  const auto at = line.find("127.0.0.1:");
+  if (at == std::string::npos) {
+    Stop(SIGKILL);
+    return false;
+  }
+  port_ = std::atoi(line.c_str() + at + 10);
+  return port_ > 0;
+}
+
+int RankingProcess::Stop(int sig) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, sig);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
+}
+
+std::string RankingProcess::Errors() const {
+  std::ifstream in(err_file_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int RankingProcess::Run(const std::string& dir, const std::vector<std::string>& args, std::string& errors) {
+  const std::string err_file = dir + "/run-stderr.txt";
+  const pid_t pid = Spawn(dir, args, -1, err_file);
+  int status = 0;
+  // Bounded: a server that did start after all is stopped after 20 s.
+  for (int i = 0; i < 2000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (i == 1999) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    usleep(10000);
+  }
+  std::ifstream in(err_file);
+  std::stringstream text;
+  text << in.rdbuf();
+  errors = text.str();
+  return status;
+}
+
+std::string TestDatabase(const std::string& dir) {
+  const char* url = std::getenv("POTAMOP_RANKING_TEST_DB");
+  if (url != nullptr && *url != '\0') return url;
+  return "sqlite:" + dir + "/ranking.db";
+}
+
+}  // namespace potamop::ranking::testing
