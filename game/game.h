@@ -71,8 +71,12 @@ void DrawButton(FrameContext& ctx, const Button& b, bool lit);
 
 // The maker's notice at the foot of the title menu.
 inline constexpr const char* kMakerNotice = "(C) 2026 DROPWORKS  ポタモップ";
-// The score-ranking web page shown on the game-over overlay.
-inline constexpr const char* kRankingPageAddress = "https://potamop.example.org/ranking";
+// The score-ranking web page shown on the game-over overlay: a build setting
+// (cmake -DPOTAMOP_RANKING_URL=...), this address when it is not set.
+#ifndef POTAMOP_RANKING_URL
+#define POTAMOP_RANKING_URL "https://potamop.example.org/ranking"
+#endif
+inline constexpr const char* kRankingPageAddress = POTAMOP_RANKING_URL;
 
 // The check number's chain: ((score mod kPassModulus) * kPassFactor) mod
 // kPassRange + kPassOffset, so every score of 0 or more gets a number from

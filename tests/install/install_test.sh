@@ -29,7 +29,8 @@ if [ "$actual" != "$expected" ]; then
   printf '%s\n' "$actual" >"$tmp/actual"
   diff "$tmp/expected" "$tmp/actual"
 fi
-for f in usr/bin/potamop usr/bin/potamop-pass usr/bin/potamop-replay usr/libexec/potamop/potamop-launch; do
+for f in usr/bin/potamop usr/bin/potamop-pass usr/bin/potamop-ranking usr/bin/potamop-replay \
+  usr/libexec/potamop/potamop-launch; do
   [ -x "$root/$f" ] || fail "$f is not executable"
 done
 
@@ -75,11 +76,15 @@ fi
 
 # The manual pages unpack and format without a single troff warning.
 if command -v groff >/dev/null 2>&1; then
-  for page in "$root"/usr/share/man/man6/*.6.gz; do
+  for page in "$root"/usr/share/man/man6/*.6.gz "$root"/usr/share/man/man8/*.8.gz; do
     warnings=$(gzip -dc "$page" | groff -k -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
   done
 fi
+
+# The ranking server's unit starts the installed server.
+unit="$root/usr/lib/systemd/system/potamop-ranking.service"
+grep -q '^ExecStart=/usr/bin/potamop-ranking --listen 127.0.0.1:8080 ' "$unit" || fail "unit's ExecStart: $(grep '^ExecStart' "$unit")"
 
 pass=$("$root/usr/bin/potamop-pass" 1234)
 [ "$pass" = 63241 ] || fail "installed potamop-pass 1234 printed '$pass'"

@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+"""The ranking page in a real browser: headless Chromium driven by Selenium.
+
+page_test.py SERVER PASS REPLAY ARTIFACT_DIR
+
+Starts potamop-ranking on a free loopback port (SQLite in a scratch folder),
+types a score with its check number (worked out by potamop-pass), uploads a
+game record made by potamop-replay, and checks that both are on the board,
+the proven one marked, a name with markup shown as text, a refusal told in
+words, the page fitting a phone's width; the screenshot is checked and kept
+in ARTIFACT_DIR as ranking-page.png. Exit 77 (skip) without Chromium or
+Selenium.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SERVER, PASS, REPLAY, ARTIFACTS = sys.argv[1:5]
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+except ImportError:
+    print("python3-selenium is not installed; skipping")
+    sys.exit(77)
+if not (os.path.exists("/usr/bin/chromium") and os.path.exists("/usr/bin/chromedriver")):
+    print("chromium or chromium-driver is not installed; skipping")
+    sys.exit(77)
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def read_png(path):
+    """Width, height and rows of RGB(A) tuples of an 8-bit, non-interlaced PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG layout"
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, channels, rows
+
+
+def colour_share(png, want, tolerance=40):
+    width, height, channels, rows = png
+    hits = total = 0
+    for line in rows[::3]:
+        for x in range(0, width, 3):
+            px = line[x * channels:x * channels + 3]
+            total += 1
+            if all(abs(px[k] - want[k]) <= tolerance for k in range(3)):
+                hits += 1
+    return hits / total
+
+
+def make_record(scratch):
+    """A game record from potamop-replay: a game left to run out."""
+    folder = os.path.join(scratch, "replay")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "game.script"), "w") as f:
+        f.write("seed 1234\nclock 2026-12-16 09:30:00\nlag 16\n2 key UP alt\n20000 end\n")
+    subprocess.run([REPLAY, "game.script"], cwd=folder, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
+    records = sorted(os.listdir(os.path.join(folder, "replays"))) if os.path.isdir(
+        os.path.join(folder, "replays")) else []
+    return os.path.join(folder, "replays", records[0]) if records else None
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="potamop-page-")
+    server = driver = None
+    try:
+        server = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--db", "sqlite:ranking.db"],
+                                  cwd=scratch, stdout=subprocess.PIPE, text=True)
+        line = server.stdout.readline()
+        port = int(line.rsplit("127.0.0.1:", 1)[1].split("/", 1)[0])
+        page = "http://127.0.0.1:%d/ranking/" % port
+
+        o = webdriver.ChromeOptions()
+        o.binary_location = "/usr/bin/chromium"
+        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--no-first-run",
+                    "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=1000,1300",
+                    "--lang=ja"):
+            o.add_argument(arg)
+        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
+        driver.set_page_load_timeout(30)
+
+        # A score typed with its check number, under a name that looks like markup.
+        name = "<b>太郎</b>"
+        score = 1234
+        pass_code = subprocess.run([PASS, str(score)], capture_output=True, text=True, check=True).stdout.strip()
+        driver.get(page)
+        check("インターネットランキング" in driver.title, "page title: %r" % driver.title)
+        typed_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/score']")
+        typed_form.find_element(By.NAME, "name").send_keys(name)
+        typed_form.find_element(By.NAME, "score").send_keys(str(score))
+        typed_form.find_element(By.NAME, "pass").send_keys(pass_code)
+        typed_form.find_element(By.CSS_SELECTOR, "button").click()
+        message = driver.find_element(By.CSS_SELECTOR, ".message.done").text
+        check("登録しました" in message, "typed score's message: %r" % message)
+        rows = driver.find_elements(By.CSS_SELECTOR, "tbody tr")
+        typed_rows = [r for r in rows if r.find_element(By.CSS_SELECTOR, ".name").text == name]
+        check(len(typed_rows) == 1, "the typed row shows the name as text")
+        check(not driver.find_elements(By.CSS_SELECTOR, "td.name b"), "markup in a name became markup")
+        if typed_rows:
+            check("typed" in typed_rows[0].get_attribute("class"), "typed row's class")
+            check(typed_rows[0].find_element(By.CSS_SELECTOR, ".score").text == str(score), "typed row's score")
+            check("申告" in typed_rows[0].text, "typed row's mark")
+
+        # A wrong check number: the page says so, and the name comes back.
+        typed_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/score']")
+        typed_form.find_element(By.NAME, "name").clear()
+        typed_form.find_element(By.NAME, "name").send_keys("まちがい")
+        typed_form.find_element(By.NAME, "score").send_keys("99")
+        typed_form.find_element(By.NAME, "pass").send_keys("12345")
+        typed_form.find_element(By.CSS_SELECTOR, "button").click()
+        refused = driver.find_elements(By.CSS_SELECTOR, ".message.refused")
+        check(bool(refused) and "Pass が Score と合いません" in refused[0].text, "wrong pass message")
+        check("まちがい" not in [e.text for e in driver.find_elements(By.CSS_SELECTOR, "td.name")],
+              "a refused score is on the board")
+
+        # A record from potamop-replay, proven by the server.
+        record = make_record(scratch)
+        if record is None:
+            print("potamop-replay made no game record; the record upload is not checked")
+        else:
+            driver.get(page)
+            record_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/record']")
+            record_form.find_element(By.NAME, "name").send_keys("証明くん")
+            record_form.find_element(By.NAME, "record").send_keys(record)
+            record_form.find_element(By.CSS_SELECTOR, "button").click()
+            message = driver.find_elements(By.CSS_SELECTOR, ".message.done")
+            check(bool(message), "record upload's message: %r" % driver.find_element(By.CSS_SELECTOR, "main").text[:200])
+            proven = [r for r in driver.find_elements(By.CSS_SELECTOR, "tbody tr.proven")
+                      if r.find_element(By.CSS_SELECTOR, ".name").text == "証明くん"]
+            check(len(proven) == 1, "the proven row is on the board, marked")
+            if proven:
+                check("証明済" in proven[0].text, "proven row's mark")
+            # The same record again is refused.
+            record_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/record']")
+            record_form.find_element(By.NAME, "name").send_keys("もう一度")
+            record_form.find_element(By.NAME, "record").send_keys(record)
+            record_form.find_element(By.CSS_SELECTOR, "button").click()
+            refused = driver.find_elements(By.CSS_SELECTOR, ".message.refused")
+            check(bool(refused) and "もう登録されています" in refused[0].text, "a record sent twice")
+
+        # The board as a player sees it: night blue, amber, aqua for proof.
+        driver.get(page)
+        shot = os.path.join(ARTIFACTS, "ranking-page.png")
+        driver.save_screenshot(shot)
+        png = read_png(shot)
+        check(png[0] >= 900 and png[1] >= 1000, "screenshot size %dx%d" % (png[0], png[1]))
+        check(colour_share(png, (0x0a, 0x12, 0x30), 12) > 0.3, "mostly night blue")
+        check(colour_share(png, (0xff, 0xb0, 0x00)) > 0.002, "amber shows")
+        check(colour_share(png, (0x00, 0xff, 0xff)) > 0.0002, "aqua shows")
+
+        # A phone: nothing wider than the screen.
+        driver.set_window_size(390, 844)
+        driver.get(page)
+        wide = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
+        check(wide <= 0, "the page is %d px wider than a phone's screen" % wide)
+        driver.save_screenshot(os.path.join(ARTIFACTS, "ranking-page-phone.png"))
+    finally:
+        if driver is not None:
+            driver.quit()
+        if server is not None:
+            server.terminate()
+            try:
+                check(server.wait(timeout=20) == 0, "server's exit status after SIGTERM")
+            except subprocess.TimeoutExpired:
+                server.kill()
+                failures.append("server did not stop")
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("page test:", "FAILED" if failures else "OK")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
