@@ -9,9 +9,15 @@ Prover GameProver() {
     const records::Verdict v = records::VerifyRecord(record, kMaxProofFrames);
     Proof proof;
     switch (v.kind) {
-      case records::Verdict::Kind::kVerified: proof.kind = Proof::Kind::kProven; break;
-      case records::Verdict::Kind::kMismatch: proof.kind = Proof::Kind::kDisagrees; break;
-      case records::Verdict::Kind::kUnreadable: proof.kind = Proof::Kind::kUnreadable; break;
+      case records::Verdict::Kind::kVerified:
+        proof.kind = Proof::Kind::kProven;
+        break;
+      case records::Verdict::Kind::kMismatch:
+        proof.kind = Proof::Kind::kDisagrees;
+        break;
+      case records::Verdict::Kind::kUnreadable:
+        proof.kind = Proof::Kind::kUnreadable;
+        break;
     }
     proof.score = v.score;
     proof.frames = v.frames;

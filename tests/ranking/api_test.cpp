@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "game/game.h"
 #include "ranking_process.h"
@@ -328,6 +329,85 @@ TEST_F(RankingApi, PageFormsAnswerWithThePage) {
   EXPECT_EQ(too_big->status, 413);
   EXPECT_NE(too_big->body.find("class=\"message refused\""), std::string::npos);
   EXPECT_FALSE(OnBoard("form-record"));
+}
+
+// --- game records ---
+
+// A record of game `seed` (the rag chasing drops for `chase` frames), made
+// once per test program.
+std::string MakeRecord(const std::string& dir, int seed, int chase) {
+  const std::string file = dir + "/game-" + std::to_string(seed) + "-" + std::to_string(chase) + ".pmr";
+  if (!std::filesystem::exists(file)) {
+    const std::string command = std::string(POTAMOP_MAKE_RECORD_PATH) + " " + std::to_string(seed) + " " +
+                                std::to_string(chase) + " " + file + " > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(RankingApi, RecordsAreProvenOnceAndEditedOrCutOnesRefused) {
+  const std::string record = MakeRecord(dir_->path(), 9001, 600);
+  ASSERT_FALSE(record.empty());
+  auto c = Client();
+  auto r = c.Post("/ranking/api/records?name=%E8%A8%BC%E6%98%8E", record, "application/octet-stream");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  const json proven = json::parse(r->body);
+  EXPECT_EQ(proven["verified"], true);
+  EXPECT_TRUE(proven["id"].is_number_integer() && proven["place"].is_number_integer());
+  const std::int32_t score = proven["score"];
+  bool found = false;
+  for (const json& e : Top()) {
+    if (e["name"] == "証明") {
+      found = true;
+      EXPECT_EQ(e["score"], score);
+      EXPECT_EQ(e["verified"], true);
+    }
+  }
+  EXPECT_TRUE(found);
+
+  // The same game again, under another name: 409, the board unchanged.
+  ExpectJsonError(c.Post("/ranking/api/records?name=again", record, "application/octet-stream"), 409);
+  EXPECT_FALSE(OnBoard("again"));
+
+  // Cut short, or with a byte changed anywhere past the header.
+  std::vector<std::pair<std::string, std::string>> broken = {
+      {"cut in half", record.substr(0, record.size() / 2)},
+      {"last byte missing", record.substr(0, record.size() - 1)},
+  };
+  for (const std::size_t at : {record.size() / 3, record.size() / 2, record.size() - 2}) {
+    std::string edited = record;
+    edited[at] = static_cast<char>(edited[at] ^ 0x20);
+    broken.emplace_back("byte " + std::to_string(at) + " changed", edited);
+  }
+  for (const auto& [what, bytes] : broken) {
+    SCOPED_TRACE(what);
+    ExpectJsonError(c.Post("/ranking/api/records?name=broken", bytes, "application/octet-stream"), 422);
+  }
+  EXPECT_FALSE(OnBoard("broken"));
+}
+
+// Two clients sending the same new game at once: one 201, one 409.
+TEST_F(RankingApi, TheSameRecordSentTwiceAtOnceGoesInOnce) {
+  const std::string record = MakeRecord(dir_->path(), 9002, 300);
+  std::vector<int> statuses(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    threads.emplace_back([&, i] {
+      httplib::Client c("127.0.0.1", server_->port());
+      c.set_read_timeout(60, 0);
+      c.set_default_headers({{"X-Forwarded-For", NewClient()}});
+      auto r = c.Post("/ranking/api/records?name=twice", record, "application/octet-stream");
+      statuses[i] = r ? r->status : 0;
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<int>{201, 409, 409, 409}));
 }
 
 // --- the command line and the process ---

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The ranking page in a real browser: headless Chromium driven by Selenium.
 
-page_test.py SERVER PASS REPLAY ARTIFACT_DIR
+page_test.py SERVER PASS REPLAY ARTIFACT_DIR MAKE_RECORD
 
 Starts potamop-ranking on a free loopback port (SQLite in a scratch folder),
 types a score with its check number (worked out by potamop-pass), uploads a
-game record made by potamop-replay, and checks that both are on the board,
+game record made by potamop-replay (or, from a potamop-replay that writes
+none, by the recorder through MAKE_RECORD), and checks that both are on the board,
 the proven one marked, a name with markup shown as text, a refusal told in
 words, the page fitting a phone's width; the screenshot is checked and kept
 in ARTIFACT_DIR as ranking-page.png. Exit 77 (skip) without Chromium or
@@ -20,7 +21,7 @@ import tempfile
 import time
 import zlib
 
-SERVER, PASS, REPLAY, ARTIFACTS = sys.argv[1:5]
+SERVER, PASS, REPLAY, ARTIFACTS, MAKE_RECORD = sys.argv[1:6]
 
 try:
     from selenium import webdriver
@@ -104,7 +105,12 @@ def make_record(scratch):
                    stderr=subprocess.DEVNULL, timeout=120)
     records = sorted(os.listdir(os.path.join(folder, "replays"))) if os.path.isdir(
         os.path.join(folder, "replays")) else []
-    return os.path.join(folder, "replays", records[0]) if records else None
+    if records:
+        return os.path.join(folder, "replays", records[0])
+    print("potamop-replay made no game record; one is made by the recorder instead")
+    path = os.path.join(folder, "game.pmr")
+    subprocess.run([MAKE_RECORD, "4321", "1200", path], check=True, stdout=subprocess.DEVNULL, timeout=120)
+    return path
 
 
 def main():
