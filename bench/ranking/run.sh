@@ -1,16 +1,17 @@
 #!/bin/sh
 # bench/ranking/run.sh [BUILD_DIR]: the ranking server under load on
 # loopback, on SQLite and on PostgreSQL (started in a scratch folder by
-# tests/ranking/with_postgres.sh): 8 clients x 500 typed scores, then 8
-# clients sending game records to be proven, with requests a second, proofs
-# a second, latencies and the server's memory. Prints figures; never fails
+# tests/ranking/with_postgres.sh): 8 clients x 500 typed scores (then
+# checked: nothing lost, nothing doubled), then 8 clients x 40 uploads of
+# 5-minute game records, each re-run (proven once, 409 after that), with
+# requests a second, proofs a second, latencies and the server's memory. Prints figures; never fails
 # on them. Bounded: every load stops after its count or 120 s.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 server="$build/ranking/potamop-ranking"
 load="$build/bench/ranking/ranking_load"
-replay="$build/replay/potamop-replay"
+make_record="$build/tests/ranking/ranking_make_record"
 
 if [ "${POTAMOP_BENCH_INNER:-}" = "" ]; then
   echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
@@ -18,17 +19,12 @@ if [ "${POTAMOP_BENCH_INNER:-}" = "" ]; then
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/potamop-bench-XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
 
-  # Game records to prove: games made by potamop-replay from the bench's
-  # scripts, each with its own seed, so each is a different game.
+  # Game records to prove: eight different 5-minute games (the rag chasing
+  # drops for 18,000 frames, then waiting for the limit to run out), made
+  # by the recorder beside the game's own frames, as the window makes them.
   records=""
-  for script in "$here"/*.script; do
-    [ -f "$script" ] || continue
-    dir="$scratch/$(basename "$script" .script)"
-    mkdir -p "$dir"
-    (cd "$dir" && "$replay" "$script" >/dev/null 2>&1)
-    for f in "$dir"/replays/*.pmr; do
-      [ -f "$f" ] && records="$records --record $f"
-    done
+  for seed in 1 2 3 4 5 6 7 8; do
+    "$make_record" "$seed" 18000 "$scratch/game-$seed.pmr" && records="$records --record $scratch/game-$seed.pmr"
   done
   export POTAMOP_BENCH_RECORDS="$records" POTAMOP_BENCH_INNER=1
   POTAMOP_RANKING_TEST_DB="sqlite:$scratch/ranking.db" sh "$0" "$build"
@@ -58,7 +54,7 @@ if [ -n "${POTAMOP_BENCH_RECORDS:-}" ]; then
   "$load" --port "$port" --clients 8 --count 40 --seconds 120 $POTAMOP_BENCH_RECORDS
   echo "   after proofs: resident $(rss VmRSS), peak $(rss VmHWM)"
 else
-  echo "   no game records to prove (potamop-replay made none)"
+  echo "   no game records to prove (ranking_make_record made none)"
 fi
 kill -TERM "$pid"
 wait "$pid"
