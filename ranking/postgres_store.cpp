@@ -164,6 +164,9 @@ class PostgresStore final : public Store {
       PQfinish(conn);
       throw StoreError(message);
     }
+    // Notices ("already exists, skipping" at every start) are no errors.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
   }
 

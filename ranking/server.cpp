@@ -140,6 +140,9 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
   http_.set_write_timeout(5, 0);
   http_.set_keep_alive_timeout(2);
   http_.set_keep_alive_max_count(100);
+  // Answers go out as soon as they are written (headers and body are two
+  // writes; without this the second waits for the client's delayed ACK).
+  http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(kMaxRecordBytes + kFormSlack);
   http_.set_default_headers({
       {"Content-Security-Policy",

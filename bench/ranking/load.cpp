@@ -63,6 +63,7 @@ void Client(const Settings& s, int c, const std::vector<std::string>& records, T
             Clock::time_point end) {
   httplib::Client http("127.0.0.1", s.port);
   http.set_keep_alive(true);
+  http.set_tcp_nodelay(true);
   http.set_connection_timeout(5, 0);
   http.set_read_timeout(60, 0);
   int failures_in_a_row = 0;
