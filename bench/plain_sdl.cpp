@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "audio %s\n", audio != 0 ? SDL_GetCurrentAudioDriver() : "none");
   std::fprintf(stderr, "frames %d\n", frames);
   std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_ns);
+  std::fprintf(stderr, "cpu_ms_to_first_frame %.1f\n", cpu_after_first / 1000.0);
   std::fprintf(stderr, "mean_fps %.3f\n", 1000.0 / mean);
   std::fprintf(stderr, "interval_ms_mean %.4f p1 %.4f p50 %.4f p99 %.4f max %.4f\n", mean,
                Percentile(intervals, 0.01), Percentile(intervals, 0.5), Percentile(intervals, 0.99),

@@ -152,7 +152,7 @@ wm_pid=$!
 sleep 1
 
 # Start to first frame, taken in turns so both see the same load.
-g_starts=() p_starts=()
+g_starts=() p_starts=() g_start_cpu=() p_start_cpu=()
 for _ in $(seq "$starts"); do
   t0=$(now_ns)
   POTAMOP_FRAME_STATS=1 "$game" 2>start.txt &
@@ -162,12 +162,16 @@ for _ in $(seq "$starts"); do
   wait "$game_pid" || true
   game_pid=""
   g_starts+=($((($(field first_frame_realtime_ns start.txt) - t0) / 1000000)))
+  g_start_cpu+=("$(field cpu_ms_to_first_frame start.txt)")
   t0=$(now_ns)
   "$plain" 20 2>start.txt
   p_starts+=($((($(field first_frame_realtime_ns start.txt) - t0) / 1000000)))
+  p_start_cpu+=("$(field cpu_ms_to_first_frame start.txt)")
 done
 g_first=$(median "${g_starts[@]}")
 p_first=$(median "${p_starts[@]}")
+g_first_cpu=$(median "${g_start_cpu[@]}")
+p_first_cpu=$(median "${p_start_cpu[@]}")
 
 # The floor: the plain program, measured as the game will be.
 "$plain" $(((sample_s + strace_s + 4) * 60)) 2>plain.txt &
@@ -287,6 +291,7 @@ row "wake-ups/frame, play 5 drops" "—" "$g_wake_play" "$p_wake" "$(ratio "$g_w
 row "preemptions/frame (involuntary switches), title menu" "—" "$g_pre" "$p_pre" "—"
 row "system calls/frame (strace -c -f, ${strace_s} s), title menu" "—" "$g_sys" "$p_sys" "$(ratio "$g_sys" "$p_sys")"
 row "start to first frame, ms (median of $starts)" "—" "$g_first" "$p_first" "$(ratio "$g_first" "$p_first")"
+row "CPU ms to first frame (median of $starts)" "—" "$g_first_cpu" "$p_first_cpu" "$(ratio "$g_first_cpu" "$p_first_cpu")"
 row "input to screen, ms, median / p99 ($in_n moves)⁶" "—" "$in_med / $in_p99" "—" "—"
 row "cue to sound, ms, median / p99 / max ($cue_n sounds)⁷" "—" "$cue_med / $cue_p99 / $cue_max" "—" "—"
 row "frame rate, fps" "—" "$g_fps" "$p_fps" "—"
@@ -302,8 +307,10 @@ echo "presents, with the game's sound device set-up (a callback writing silence)
 echo "Window figures move by 10-30 % from run to run on a loaded machine; compare within a run."
 echo
 echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, the rag off the field."
-echo "² Drops grow in number only as the score rises; driving the window to 50 or 100 drops"
-echo "  would take a long scripted game, so those are measured headless only."
+echo "² Drops grow in number only as the score rises (one more per 10,000 points or per 500"
+echo "  units soaked); the window would show 50 or 100 of them only while watching a record of"
+echo "  a long expert game (potamop --watch), and no such record has been made yet, so those"
+echo "  are measured headless only."
 echo "³ potamop-replay --timedemo, median of three runs; the soak script is potamop-soakgen"
 echo "  ${soak_frames} 1: random play, boards and menus over every screen."
 echo "⁴ Headless, the overlay over a game of 100 drops with the debug line and RETURN lit."

@@ -91,6 +91,7 @@ void FrameProbe::Print() const {
   getrusage(RUSAGE_SELF, &ru);
   std::fprintf(stderr, "frames %ld\n", frames_);
   std::fprintf(stderr, "first_frame_realtime_ns %lld\n", first_frame_realtime_ns_);
+  std::fprintf(stderr, "cpu_ms_to_first_frame %.1f\n", cpu_after_first_ / 1000.0);
   std::fprintf(stderr, "mean_fps %.3f\n", mean > 0 ? 1000.0 / mean : 0.0);
   std::fprintf(stderr, "interval_ms_mean %.4f p1 %.4f p50 %.4f p99 %.4f max %.4f\n", mean, iv.p1, iv.p50,
                iv.p99, iv.max);
