@@ -90,14 +90,21 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> pixels(320 * 240);
 
   const std::uint64_t hz = 1000000000;
-  const std::uint64_t anchor = Nanos();
+  std::uint64_t anchor = Nanos();
+  int anchor_frame = 0;
   std::vector<double> intervals;
   std::uint64_t last = 0;
   double cpu_after_first = 0;
   long long first_ns = 0;
   bool quit = false;
   for (int f = 0; f < frames && !quit; ++f) {
-    const std::uint64_t due = anchor + static_cast<std::uint64_t>(f) * hz / 60;
+    std::uint64_t due = anchor + static_cast<std::uint64_t>(f - anchor_frame) * hz / 60;
+    // Like the game: a frame more than one period late starts the grid afresh
+    // instead of a burst of catch-up frames.
+    if (Nanos() > due + hz / 60) {
+      anchor = due = Nanos();
+      anchor_frame = f;
+    }
     const timespec until{static_cast<time_t>(due / hz), static_cast<long>(due % hz)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }

@@ -241,11 +241,12 @@ for _ in $(seq 160); do
 done
 sleep 0.5
 w_over=$(sample "$game_pid" "$sample_s")
-kill -0 "$game_pid" 2>/dev/null || {
+# A game that has ended (a zombie still answers kill -0) has no threads left.
+if [ ! -r "/proc/$game_pid/task/$game_pid/schedstat" ] || grep -q '^State:.*Z' "/proc/$game_pid/status"; then
   echo "the game ended before it was measured; its output:" >&2
   cat game.txt >&2
   exit 1
-}
+fi
 focus
 xdotool key Escape 2>/dev/null
 wait "$game_pid"
