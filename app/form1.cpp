@@ -51,7 +51,10 @@ void TForm1::FormCreate() {
     color_tables_[0] = color_tables_[1];
     return;
   }
-  LoadHighScores(state_.HighScores, c_.score_file);
+  if (!LoadHighScores(state_.HighScores, c_.score_file, [this] { return c_.shell.QuitRequested(); })) {
+    reading_cut_ = true;
+    return;
+  }
   // Intended: a failed read ends this handler here, so the seed stays 0 and
   // such a start always deals the same drops.
   random_.seed = c_.clock.MillisecondsSinceMidnightUtc();
@@ -62,7 +65,10 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-  if (!c_.watching) SaveHighScores(state_.HighScores, c_.score_file);
+  // A table read only in part is not written back over the whole one: the
+  // game ends before it has begun, and the file still holds every place.
+  if (c_.watching || reading_cut_) return;
+  SaveHighScores(state_.HighScores, c_.score_file);
 }
 
 void TForm1::DXDraw1Initialize(std::uint64_t now_ms) {

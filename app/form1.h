@@ -56,6 +56,10 @@ class TForm1 {
   // One frame of the timer; returns the sound cue started, 0 if none.
   std::int32_t Timer(std::int32_t lag_count);  // OnTimer
 
+  // True when a request to end the game came while the table was being
+  // read and cut the reading short.
+  bool ReadingCut() const { return reading_cut_; }
+
   GameState& State() { return state_; }
   // Waits until the records of finished games are on disk (or reported).
   void FlushRecords();
@@ -82,6 +86,7 @@ class TForm1 {
   records::GameRecorder recorder_;
   std::unique_ptr<records::RecordStore> store_;
   std::array<std::array<std::uint32_t, 256>, 2> color_tables_{};
+  bool reading_cut_ = false;
 };
 
 }  // namespace potamop

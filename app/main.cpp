@@ -143,11 +143,14 @@ int main(int argc, char** argv) {
     playback.emplace(*record);
     playback->Start(form.State(), form.Generator());
   }
-  window.Show();
-  errors.SetOwner(window.Handle());
-  // --fullscreen: as if Alt+F8 came before the first frame.
-  const bool drawing = command.options.full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
-  if (drawing) form.DisplayInitialized(window.NowMs());
+  // A signal during a long start-up ends the game before its window opens.
+  if (!window.QuitRequested()) {
+    window.Show();
+    errors.SetOwner(window.Handle());
+    // --fullscreen: as if Alt+F8 came before the first frame.
+    const bool drawing = command.options.full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
+    if (drawing) form.DisplayInitialized(window.NowMs());
+  }
 
   // --- the loop: sleep until the next frame is due, handle the input that
   // came in meanwhile, then draw the frame with it ---

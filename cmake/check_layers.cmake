@@ -1,22 +1,23 @@
 # Checks that each folder includes only the folders below it, and that only
 # platform/ includes SDL, SDL_ttf or fontconfig:
 #   cmake -DSOURCE_DIR=<top folder> -P check_layers.cmake
-# Layers, lowest first: platform, assets, scores, game, records, app, replay
+# Layers, lowest first: files, platform, assets, scores, game, records, app, replay
 # (the window library in platform/ plays sounds, so it sees
 # assets/catalogue.h); ranking/, the web server, stands on records.
 cmake_minimum_required(VERSION 3.20)
 
-set(allowed_platform platform assets)
-set(allowed_assets assets platform)
-set(allowed_scores scores platform)
-set(allowed_game game scores assets platform)
-set(allowed_records records game scores assets platform)
-set(allowed_app app records game scores assets platform)
-set(allowed_replay replay app records game scores assets platform)
-set(allowed_ranking ranking records game scores assets platform)
+set(allowed_files files)
+set(allowed_platform platform assets files)
+set(allowed_assets assets platform files)
+set(allowed_scores scores platform files)
+set(allowed_game game scores assets platform files)
+set(allowed_records records game scores assets platform files)
+set(allowed_app app records game scores assets platform files)
+set(allowed_replay replay app records game scores assets platform files)
+set(allowed_ranking ranking records game scores assets platform files)
 
 set(faults 0)
-foreach(folder platform assets scores game records app replay ranking)
+foreach(folder files platform assets scores game records app replay ranking)
   file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")

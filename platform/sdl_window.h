@@ -71,7 +71,7 @@ class SdlWindow : public Display, public Shell {
   void ToggleFullScreen() override { fullscreen_requested_ = true; }
   void QuitProgram() override { quit_requested_ = true; }
   bool TakeFullScreenRequest();
-  bool QuitRequested() const;
+  bool QuitRequested() const override;
 
   // --- events and pacing ---
   // Handles everything waiting; called right before each frame, so a frame

@@ -53,12 +53,14 @@ class SoundDevice {
   virtual void Play(int item) = 0;
 };
 
-// The two key procedures that belong to the window.
+// The two key procedures that belong to the window, and whether the game
+// was asked to end (a quit request or a signal) before the loop saw it.
 class Shell {
  public:
   virtual ~Shell() = default;
   virtual void ToggleFullScreen() = 0;
   virtual void QuitProgram() = 0;
+  virtual bool QuitRequested() const { return false; }
 };
 
 // Shows an error box (the window) or prints an `error:` line (the bench).

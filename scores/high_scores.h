@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,15 +45,19 @@ FileError FileErrorFromErrno(int err);
 std::string FormatStamp(const DateTime& t);
 
 // Reads places 1..10 from `path`; throws FileError on failure, keeping the
-// places read before it.
-void LoadHighScores(HighScoreTable& table, const std::string& path = kHighScoreFile);
+// places read before it. Only a regular file is read, directly or through
+// links; anything else is access denied, and is never opened. Returns false
+// when `stop`, asked between chunks of the file, cut the reading short.
+bool LoadHighScores(HighScoreTable& table, const std::string& path = kHighScoreFile,
+                    const std::function<bool()>& stop = {});
 // The same reading over the bytes of a whole hisc.dat held in memory; throws
 // FileError(kNotANumber) on a bad score.
 void ParseHighScores(HighScoreTable& table, std::string_view bytes);
 // The 20 lines of hisc.dat for places 1..10, each ending in CR LF.
 std::string FormatHighScores(const HighScoreTable& table);
 // Writes places 1..10 to `path`, replacing the old file only once the new one
-// is safely on disk; throws FileError on failure.
+// is safely on disk, keeping its owner, group and mode; throws FileError on
+// failure. Anything but a regular file at `path` is access denied and stays.
 void SaveHighScores(const HighScoreTable& table, const std::string& path = kHighScoreFile);
 // When place 10 holds 0, the whole table becomes 10000, 9000, ... 1000.
 void FillDefaultScores(HighScoreTable& table);

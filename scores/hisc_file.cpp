@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "files/output_file.h"
 #include "scores/high_scores.h"
 
 namespace potamop {
@@ -45,6 +45,9 @@ constexpr char kEndOfFile = 26;  // Ctrl-Z: nothing from it on is read
 constexpr std::size_t kMaxNumberBytes = 32;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// Thrown by the reader when it was asked to stop.
+struct Stopped {};
+
 // A file descriptor closed when it goes out of scope.
 class UniqueFd {
  public:
@@ -68,7 +71,7 @@ class ByteStream {
       : cur_(bytes.data()), end_(bytes.data() + bytes.size()), at_end_(true) {
     CutAtEndOfFile();
   }
-  explicit ByteStream(int fd) : fd_(fd), buffer_(kChunkBytes) {}
+  ByteStream(int fd, const std::function<bool()>& stop) : fd_(fd), stop_(stop), buffer_(kChunkBytes) {}
 
   // The next byte, or -1 at the end of the file.
   int Peek() {
@@ -95,6 +98,9 @@ class ByteStream {
     if (at_end_) return false;
     ssize_t n;
     do {
+      // Between chunks, and after a read a signal interrupted: a signal
+      // that asks the game to end stops a long read here.
+      if (stop_ && stop_()) throw Stopped{};
       n = ::read(fd_, buffer_.data(), buffer_.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) throw FileErrorFromErrno(errno);
@@ -117,6 +123,7 @@ class ByteStream {
   }
 
   int fd_ = -1;
+  std::function<bool()> stop_;
   std::vector<char> buffer_;
   const char* cur_ = nullptr;
   const char* end_ = nullptr;
@@ -210,81 +217,13 @@ void ReadPlaces(HighScoreTable& table, ByteStream& in) {
   }
 }
 
-// Writes all of `bytes`, across short writes and interruptions; false with
-// errno set on failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// The error for what the file helpers report: an errno value, or a path
+// that leads to no regular file (a FIFO, a device, a socket, a folder),
+// which the player may not use as the table.
+FileError ErrorFrom(int err) {
+  if (err == files::kNotRegularFile) return FileErrorFromErrno(EACCES);
+  return FileErrorFromErrno(err);
 }
-
-// The folder holding `path`.
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A new, empty file beside `path` with a name of its own; removed again
-// unless Keep() is called.
-class TempFile {
- public:
-  explicit TempFile(const std::string& path) {
-    static std::uint64_t counter = 0;
-    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::uint64_t x =
-          static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
-          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-          (++counter * 0xBF58476D1CE4E5B9u);
-      name_ = path + ".";
-      for (int i = 0; i < 6; ++i) {
-        name_ += kDigits[x % 36];
-        x /= 36;
-      }
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0 || errno != EEXIST) break;
-    }
-    if (fd_ < 0) throw FileErrorFromErrno(errno);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    const int saved = errno;
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(name_.c_str());
-    errno = saved;
-  }
-
-  int Fd() const { return fd_; }
-  const std::string& Name() const { return name_; }
-  // Closes the file; false with errno set on failure.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-  void Keep() { kept_ = true; }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  bool kept_ = false;
-};
-
-// Throws the error of the call that just failed.
-[[noreturn]] void ThrowErrno() { throw FileErrorFromErrno(errno); }
 
 }  // namespace
 
@@ -293,11 +232,17 @@ void ParseHighScores(HighScoreTable& table, std::string_view bytes) {
   ReadPlaces(table, in);
 }
 
-void LoadHighScores(HighScoreTable& table, const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) ThrowErrno();
-  ByteStream in(fd.Get());
-  ReadPlaces(table, in);
+bool LoadHighScores(HighScoreTable& table, const std::string& path, const std::function<bool()>& stop) {
+  int raw = -1;
+  if (const int err = files::OpenRegularFile(path, raw)) throw ErrorFrom(err);
+  UniqueFd fd(raw);
+  ByteStream in(fd.Get(), stop);
+  try {
+    ReadPlaces(table, in);
+  } catch (const Stopped&) {
+    return false;
+  }
+  return true;
 }
 
 std::string FormatHighScores(const HighScoreTable& table) {
@@ -315,41 +260,28 @@ std::string FormatHighScores(const HighScoreTable& table) {
 }
 
 // The new table goes to a temporary file beside the old one, is synced, and
-// then renamed over it, so a failure at any step leaves the old file as it
-// was. A hisc.dat the player made read-only stays unwritten (code 5), as an
-// in-place rewrite would have found it; a hisc.dat that is a symbolic link
-// keeps pointing where it did, its target is what gets replaced.
-void SaveHighScores(const HighScoreTable& table, const std::string& link_or_path) {
+// then renamed over it, so a failure or a kill at any step leaves the old
+// file as it was, and a kill leaves no temporary file behind for long: the
+// next save removes it. A hisc.dat that is a symbolic link keeps pointing
+// where it did; the regular file it names is replaced, in that file's
+// folder, keeping its owner, group and mode, so a run as root leaves the
+// player their table. A hisc.dat the player made read-only stays unwritten
+// (code 5), as an in-place rewrite would have found it, and one that is no
+// regular file (a FIFO, a device, a socket, a folder) is never written nor
+// replaced (code 5 too).
+void SaveHighScores(const HighScoreTable& table, const std::string& path) {
   const std::string bytes = FormatHighScores(table);
-  std::string path = link_or_path;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
-    }
+  files::Destination dest;
+  if (const int err = files::Resolve(path, dest)) throw ErrorFrom(err);
+  if (dest.exists && S_ISREG(dest.st.st_mode) &&
+      ::faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw ErrorFrom(errno);
   }
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) ThrowErrno();
-  struct stat old {};
-  const bool have_old = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-
-  TempFile tmp(path);
-  if (have_old && ::fchmod(tmp.Fd(), old.st_mode & 07777) != 0) ThrowErrno();
-  if (!WriteAll(tmp.Fd(), bytes)) ThrowErrno();
-  if (::fsync(tmp.Fd()) != 0) ThrowErrno();
-  if (!tmp.Close()) ThrowErrno();
-  if (::rename(tmp.Name().c_str(), path.c_str()) != 0) ThrowErrno();
-  tmp.Keep();
-
-  // The rename is only lasting once the folder is on disk too. A folder the
-  // file system cannot sync (EINVAL), or that may be written but not read
-  // (EACCES), is no failure: the new table is in place either way.
-  UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) {
-    if (errno == EACCES) return;
-    ThrowErrno();
-  }
-  if (::fsync(folder.Get()) != 0 && errno != EINVAL) ThrowErrno();
+  files::OutputOptions options;
+  options.non_regular = files::NonRegular::kRefuse;
+  options.keep_owner = true;
+  options.remove_stale = true;
+  if (const int err = files::WriteWholeFile(path, bytes, options)) throw ErrorFrom(err);
 }
 
 }  // namespace potamop

@@ -1,7 +1,9 @@
 // Saving hisc.dat survives the game being killed at any moment: after every
 // SIGKILL the file is whole, either the table it held or the one being
-// saved, never cut short and never gone once it existed, and whatever
-// temporary files the kills leave behind, the next load and save work.
+// saved, never cut short and never gone once it existed; whatever temporary
+// files the kills leave behind, the next load and save work and remove
+// them. All of it with nameless temporary files and with named ones (a file
+// system without nameless files), and with two games saving at once.
 //
 // The kills land at random moments; POTAMOP_CRASH_SEED repeats a run and
 // POTAMOP_CRASH_KILLS changes how many kills a run makes.
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/output_file.h"
 #include "scores/high_scores.h"
 #include "tests/crash/crash_tables.h"
 
@@ -49,7 +52,8 @@ struct Outcome {
   int status = 0;      // as waitpid gives it
 };
 
-class KilledSaveTest : public ::testing::Test {
+// Whether the savers name their temporary files from the start.
+class KilledSaveTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     seed_ = EnvNumber("POTAMOP_CRASH_SEED", std::random_device{}());
@@ -77,7 +81,8 @@ class KilledSaveTest : public ::testing::Test {
       return out;
     }
     const std::string dir = dir_.string(), count = std::to_string(saves);
-    const char* argv[] = {HISC_SAVER_PATH, dir.c_str(), count.c_str(), nullptr};
+    const char* argv[] = {HISC_SAVER_PATH, dir.c_str(), count.c_str(), GetParam() ? "named" : nullptr,
+                          nullptr};
     const pid_t pid = ::fork();
     if (pid < 0) {
       ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -115,7 +120,7 @@ class KilledSaveTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir_)) {
       const std::string name = e.path().filename().string();
       if (name != kHighScoreFile) {
-        EXPECT_EQ(name.rfind(std::string(kHighScoreFile) + ".", 0), 0u) << "stray file " << name;
+        EXPECT_TRUE(files::IsTemporaryName(name, kHighScoreFile)) << "stray file " << name;
         ++count;
       }
     }
@@ -146,7 +151,7 @@ class KilledSaveTest : public ::testing::Test {
   std::string bytes_a_, bytes_b_;
 };
 
-TEST_F(KilledSaveTest, FileIsAlwaysTheOldOrTheNewTableWhole) {
+TEST_P(KilledSaveTest, FileIsAlwaysTheOldOrTheNewTableWhole) {
   SCOPED_TRACE("seed " + std::to_string(seed_));
   SaveHighScores(crash::TableA(), file_.string());
   MeasureSaves();
@@ -175,13 +180,14 @@ TEST_F(KilledSaveTest, FileIsAlwaysTheOldOrTheNewTableWhole) {
   }
 
   // The leftovers do not disturb the next run: it reads the table, saves
-  // twice and ends with the table it started from, adding no files.
+  // twice and ends with the table it started from, and no temporary file
+  // is left.
   const std::string before = ReadFile(file_);
   const Outcome clean = RunSaver(2, -1);
   EXPECT_TRUE(clean.ready);
   EXPECT_TRUE(ExitedOk(clean)) << "status " << clean.status;
   EXPECT_EQ(ReadFile(file_), before);
-  EXPECT_EQ(Leftovers(), leftovers);
+  EXPECT_EQ(Leftovers(), 0);
   HighScoreTable t;
   LoadHighScores(t, file_.string());
   EXPECT_TRUE(crash::SameTable(t, before == bytes_a_ ? crash::TableA() : crash::TableB()));
@@ -190,7 +196,7 @@ TEST_F(KilledSaveTest, FileIsAlwaysTheOldOrTheNewTableWhole) {
 // The very first save, with no hisc.dat yet, killed at any moment: there is
 // either no file or the whole new one, never a cut one that the next start
 // would read as a table.
-TEST_F(KilledSaveTest, FirstSaveLeavesNoFileOrTheWholeFile) {
+TEST_P(KilledSaveTest, FirstSaveLeavesNoFileOrTheWholeFile) {
   SCOPED_TRACE("seed " + std::to_string(seed_));
   int absent = 0, whole = 0;
   for (int k = 0; k < kills_ / 4; ++k) {
@@ -208,6 +214,27 @@ TEST_F(KilledSaveTest, FirstSaveLeavesNoFileOrTheWholeFile) {
   }
   std::printf("first saves killed: %d left no file, %d a whole one\n", absent, whole);
 }
+
+// Two games saving in one folder at the same time: neither takes the
+// other's temporary file for a stale one (its save would fail), the file is
+// whole at the end, and no temporary file is left.
+TEST_P(KilledSaveTest, TwoGamesSavingAtOnceBothSucceed) {
+  SaveHighScores(crash::TableA(), file_.string());
+  Outcome outcomes[2];
+  std::thread runs[2];
+  for (int i = 0; i < 2; ++i) runs[i] = std::thread([&, i] { outcomes[i] = RunSaver(300, -1); });
+  for (auto& r : runs) r.join();
+  for (const Outcome& o : outcomes) {
+    EXPECT_TRUE(o.ready);
+    EXPECT_TRUE(ExitedOk(o)) << "status " << o.status;
+  }
+  const std::string bytes = ReadFile(file_);
+  EXPECT_TRUE(bytes == bytes_a_ || bytes == bytes_b_);
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, KilledSaveTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Nameless"; });
 
 }  // namespace
 }  // namespace potamop

@@ -3,14 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -358,6 +365,203 @@ int SaveError(const fs::path& file) {
 }
 
 const std::string kOldFile = Lines({"500", "old stamp"});
+
+// Everything under a folder, as lstat and the bytes of regular files show it.
+struct Entry {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+  dev_t rdev;
+  std::string target_or_bytes;
+  bool operator==(const Entry&) const = default;
+};
+std::map<std::string, Entry> Snapshot(const fs::path& root) {
+  std::map<std::string, Entry> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    std::string content;
+    if (S_ISREG(st.st_mode)) content = ReadFile(e.path());
+    if (S_ISLNK(st.st_mode)) content = fs::read_symlink(e.path()).string();
+    out[e.path().lexically_relative(root).string()] = {st.st_mode, st.st_uid, st.st_gid, st.st_rdev, content};
+  }
+  return out;
+}
+
+// A socket bound to `path`, closed at once; its node stays.
+bool MakeSocketNode(const fs::path& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof addr.sun_path) return false;
+  std::strcpy(addr.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// hisc.dat as something other than a plain file in the game's folder. The
+// game reads it at start and saves at the end; each case checks both
+// messages, what the scratch folder holds afterwards, and that nothing
+// else in it changed: no device, FIFO or socket is ever opened, written or
+// replaced, and a link stays a link.
+TEST(HiscOddFiles, OnlyRegularFilesAreReadOrReplaced) {
+  ::alarm(60);  // a read that blocks on a FIFO would otherwise hang the test
+  const std::string denied = "ファイルへのアクセスが拒否されました.";
+  const std::string table = FormatHighScores(SampleTable());
+  const std::string old = Lines({"777", "old"});
+  struct Case {
+    const char* name;
+    // Makes hisc.dat in `game` (and whatever it leads to in `other`);
+    // false to skip the case.
+    std::function<bool(const fs::path& game, const fs::path& other)> make;
+    std::string load_message;  // "" for none
+    std::string save_message;
+    // What changed in the scratch folder: path -> new bytes of a regular file.
+    std::map<std::string, std::string> changed;
+  };
+  const Case cases[] = {
+      {"LinkToRegularFile",
+       [&](const fs::path& game, const fs::path& other) {
+         WriteFile(other / "scores.dat", old);
+         fs::create_symlink("../other/scores.dat", game / "hisc.dat");
+         return true;
+       },
+       "",
+       "",
+       {{"other/scores.dat", table}}},
+      {"LinkToLinkToRegularFile",
+       [&](const fs::path& game, const fs::path& other) {
+         WriteFile(other / "scores.dat", old);
+         fs::create_symlink("scores.dat", other / "link");
+         fs::create_symlink(other / "link", game / "hisc.dat");
+         return true;
+       },
+       "",
+       "",
+       {{"other/scores.dat", table}}},
+      {"DanglingLink",
+       [&](const fs::path& game, const fs::path&) {
+         fs::create_symlink("../other/new.dat", game / "hisc.dat");
+         return true;
+       },
+       "ファイルが見つかりません.",
+       "",
+       {{"other/new.dat", table}}},
+      {"DanglingLinkIntoAMissingFolder",
+       [&](const fs::path& game, const fs::path&) {
+         fs::create_symlink("../other/gone/new.dat", game / "hisc.dat");
+         return true;
+       },
+       "ファイルが見つかりません.",
+       "ファイルが見つかりません.",
+       {}},
+      {"LinkToCharacterDevice",
+       [&](const fs::path& game, const fs::path& other) {
+         // The null device's numbers, as a node of our own in the scratch folder.
+         if (::mknod((other / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+         fs::create_symlink(other / "null", game / "hisc.dat");
+         return true;
+       },
+       denied,
+       denied,
+       {}},
+      {"Fifo",
+       [&](const fs::path& game, const fs::path&) {
+         return ::mkfifo((game / "hisc.dat").c_str(), 0666) == 0;
+       },
+       denied,
+       denied,
+       {}},
+      {"LinkToFifo",
+       [&](const fs::path& game, const fs::path& other) {
+         if (::mkfifo((other / "fifo").c_str(), 0666) != 0) return false;
+         fs::create_symlink("../other/fifo", game / "hisc.dat");
+         return true;
+       },
+       denied,
+       denied,
+       {}},
+      {"Socket",
+       [&](const fs::path& game, const fs::path&) { return MakeSocketNode(game / "hisc.dat"); },
+       denied,
+       denied,
+       {}},
+      {"Folder",
+       [&](const fs::path& game, const fs::path&) {
+         fs::create_directories(game / "hisc.dat" / "inside");
+         return true;
+       },
+       denied,
+       denied,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path game = dir.Path() / "game", other = dir.Path() / "other";
+    fs::create_directory(game);
+    fs::create_directory(other);
+    if (!c.make(game, other)) {
+      std::printf("%s: skipped (cannot make the node here; mknod needs root)\n", c.name);
+      continue;
+    }
+    const auto before = Snapshot(dir.Path());
+    const fs::path hisc = game / "hisc.dat";
+
+    HighScoreTable t;
+    std::string load_message, save_message;
+    try {
+      LoadHighScores(t, hisc.string());
+    } catch (const FileError& e) {
+      load_message = ErrorBoxText(e.what());
+    }
+    try {
+      SaveHighScores(SampleTable(), hisc.string());
+    } catch (const FileError& e) {
+      save_message = ErrorBoxText(e.what());
+    }
+    EXPECT_EQ(load_message, c.load_message);
+    EXPECT_EQ(save_message, c.save_message);
+
+    auto want = before;
+    for (const auto& [path, bytes] : c.changed) {
+      const bool created = !want.count(path);
+      Entry& e = want[path];
+      if (created) e = {S_IFREG | 0644, ::geteuid(), ::getegid(), 0, ""};
+      e.target_or_bytes = bytes;
+    }
+    auto after = Snapshot(dir.Path());
+    for (auto& [path, e] : after) {
+      if (!before.count(path)) e.mode = (e.mode & S_IFMT) | 0644;  // whatever the umask made it
+    }
+    for (const auto& [path, e] : want) {
+      EXPECT_TRUE(after.count(path) && after[path] == e) << path << " is not as it should be";
+    }
+    for (const auto& [path, e] : after) {
+      if (!want.count(path)) ADD_FAILURE() << "new entry " << path;
+    }
+  }
+  ::alarm(0);
+}
+
+// Run as root, a save leaves the table to the player who owns it.
+TEST(HiscWriter, KeepsTheOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  const fs::path file = dir.Path() / "hisc.dat";
+  WriteFile(file, kOldFile);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+  SaveHighScores(SampleTable(), file.string());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(ReadFile(file), FormatHighScores(SampleTable()));
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"hisc.dat"});
+}
 
 TEST(HiscWriter, DirectoryInTheWayIsAccessDeniedAndLeavesNoTempFile) {
   TempDir dir;
