@@ -1,4 +1,5 @@
 // ポタモップ: start-up, the frame loop and shut-down of the game's window.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -83,6 +84,9 @@ void ToggleFullScreen(TForm1& form, SdlWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe on standard output or error is a write error, not the end:
+  // the game still saves its table.
+  std::signal(SIGPIPE, SIG_IGN);
   // --- the command line, before any window ---
   const GameCommand command = ParseGameCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
   switch (command.action) {
@@ -137,6 +141,12 @@ int main(int argc, char** argv) {
   WatchInput watch_input(timer, sound, window);
   WindowEvents& input = record ? static_cast<WindowEvents&>(watch_input) : game_input;
   std::optional<records::Playback> playback;
+
+  // The display lost: the game ends as if closed, through the save.
+  window.OnDisplayLost([&] {
+    std::fprintf(stderr, "potamop: the connection to the display was lost; saving hisc.dat and ending\n");
+    form.Destroy();
+  });
 
   form.Create();  // reads hisc.dat (not when watching); its error box shows before the window
   if (record) {

@@ -90,6 +90,7 @@ SdlErrorBox::~SdlErrorBox() {
 void SdlErrorBox::ShowError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kCaption, message.c_str());
   std::fflush(stderr);
+  if (DisplayGone()) return;                            // stderr only
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain window surface, no OpenGL
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // no display: stderr only

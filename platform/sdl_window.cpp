@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <sys/prctl.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/extensions/XInput2.h>
@@ -29,6 +30,32 @@ constexpr char kCaption[] = "ポタモップ";
 volatile std::sig_atomic_t g_quit_signal = 0;
 
 extern "C" void OnQuitSignal(int) { g_quit_signal = 1; }
+
+bool g_display_gone = false;
+std::function<void()> g_on_display_lost;
+
+// Xlib's handler for a broken connection. It must not return: Xlib would
+// then end the process itself, before the table is saved.
+extern "C" int OnXConnectionLost(void*) {
+  static bool inside = false;
+  if (!inside) {
+    inside = true;
+    g_display_gone = true;
+    if (g_on_display_lost) g_on_display_lost();
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+// SDL loads libX11 itself; the handler is set in the library it loaded.
+void WatchXConnection() {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(OnXConnectionLost);
+  ::dlclose(x11);  // SDL keeps it loaded
+}
 
 void InstallQuitSignals() {
   struct sigaction action {};
@@ -127,6 +154,10 @@ int WatchPointerMoves(void* stamp, SDL_Event* e) {
 
 bool QuitSignalReceived() { return g_quit_signal != 0; }
 
+bool DisplayGone() { return g_display_gone; }
+
+void SdlWindow::OnDisplayLost(std::function<void()> handler) { g_on_display_lost = std::move(handler); }
+
 bool HasScreen() {
   // Without a display SDL falls back to its invisible drivers; a game nobody
   // can see or quit is worse than none, unless they were asked for.
@@ -148,13 +179,16 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
   // Video only: the game sets no SDL timers, so SDL's timer thread is not
   // started.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    g_display_gone = true;  // the error box does not try again (and print its complaints twice)
     throw std::runtime_error(std::string("no display: ") + SDL_GetError());
   }
   if (!HasScreen()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_display_gone = true;
     throw std::runtime_error("no display: neither X11 nor Wayland could be opened");
   }
   InstallQuitSignals();
+  if (std::string(SDL_GetCurrentVideoDriver()) == "x11") WatchXConnection();
   // The frame's sleep ends when it is due, not up to 50 µs later as the
   // kernel's default slack allows: no spinning is needed to hit the moment.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

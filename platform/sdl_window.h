@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/keys.h"
@@ -35,6 +36,9 @@ class WindowEvents {
 
 // True once SIGINT, SIGTERM or SIGHUP came in (handlers installed with the window).
 bool QuitSignalReceived();
+// True once the display could not be opened or was lost: the error box then
+// writes to stderr only.
+bool DisplayGone();
 // True when SDL's video runs on a real screen, not on an invisible stand-in.
 bool HasScreen();
 
@@ -72,6 +76,10 @@ class SdlWindow : public Display, public Shell {
   void QuitProgram() override { quit_requested_ = true; }
   bool TakeFullScreenRequest();
   bool QuitRequested() const override;
+  // Runs `handler` once if the connection to the display breaks (the X
+  // server went away), from inside whatever call noticed it; the process
+  // then ends with status 1, since nothing can be shown any more.
+  void OnDisplayLost(std::function<void()> handler);
 
   // --- events and pacing ---
   // Handles everything waiting; called right before each frame, so a frame

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "files/output_file.h"
+
 namespace potamop::replay {
 
 RgbImage FromSurface(const Surface& surface) {
@@ -31,9 +33,23 @@ bool WritePng(const RgbImage& image, const std::string& path, std::string& error
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr)) {
+  // Made in memory, then written whole: libpng's own file writer removes
+  // the file it aimed at when a write fails, whatever that file was.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(png, size, 0, image.rgb.data(), 0, nullptr)) {
     error = png.message;
     png_image_free(&png);
+    return false;
+  }
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
+    error = png.message;
+    png_image_free(&png);
+    return false;
+  }
+  bytes.resize(size);
+  if (const int err = files::WriteWholeFile(path, bytes)) {
+    error = std::strerror(err);
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 
 #include "app/form1.h"
 #include "assets/catalogue.h"
+#include "files/output_file.h"
 #include "platform/frame_timer.h"
 #include "records/format.h"
 #include "records/playback.h"
@@ -23,48 +24,52 @@ namespace {
 
 constexpr std::size_t kDumpFlushBytes = 1 << 20;
 
-// The dump file, written through one growing buffer.
+// The dump file, written through one growing buffer; a regular file is
+// replaced only once the whole dump is written.
 class DumpWriter {
  public:
   bool Open(const std::string& path, std::string& error) {
-    if (path == "-") {
-      file_ = stdout;
-      return true;
-    }
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-      error = "cannot write dump " + Quote(path) + ": " + std::strerror(errno);
+    if (const int err = file_.Open(path)) {
+      error = "cannot write dump " + Quote(path) + ": " + std::strerror(err);
       return false;
     }
-    owned_ = true;
+    open_ = true;
     return true;
   }
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return open_; }
   std::string& Buffer() { return buffer_; }
   void FlushIfFull() {
     if (buffer_.size() >= kDumpFlushBytes) Flush();
   }
   void Flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-      ok_ = false;
+    if (ok_ && !buffer_.empty() && file_.Write(buffer_) != 0) ok_ = false;
     buffer_.clear();
   }
-  // Writes what is left and closes; false if any write failed.
+  // Writes what is left and puts the file in place; false if any write failed.
   bool Close() {
-    if (!file_) return true;
+    if (!open_) return true;
     Flush();
-    if (std::fflush(file_) != 0) ok_ = false;
-    if (owned_ && std::fclose(file_) != 0) ok_ = false;
-    file_ = nullptr;
+    open_ = false;
+    if (ok_ && file_.Commit() != 0) ok_ = false;
     return ok_;
   }
 
  private:
-  std::FILE* file_ = nullptr;
-  bool owned_ = false;
+  files::OutputFile file_;
+  bool open_ = false;
   bool ok_ = true;
   std::string buffer_;
 };
+
+// The timedemo line on standard output; false (reported) when it cannot be written.
+bool PrintTimedemo(long long frames, double seconds, double fps) {
+  if (std::printf("%lld frames in %.3f s, %.1f fps\n", frames, seconds, fps) < 0 ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "cannot write the timedemo line: %s\n", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
 
 // The shots asked for, in frame order, and which are taken.
 class ShotTaker {
@@ -127,8 +132,7 @@ int RunScript(const Script& script, const Options& options) {
     display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "potamop-replay: %s\n", e.what());
-    dump.Close();
-    return 1;
+    return 1;  // the dump is dropped: no file is replaced
   }
   ScriptedClock clock(script.clock, script.seed);
   SilentSound sound(script.sound);
@@ -218,8 +222,7 @@ int RunScript(const Script& script, const Options& options) {
   if (options.timedemo) {
     const double seconds = std::chrono::duration<double>(finished - started).count();
     const double fps = seconds > 0 ? static_cast<double>(frames_run) / seconds : 0.0;
-    std::printf("%lld frames in %.3f s, %.1f fps\n", frames_run, seconds, fps);
-    std::fflush(stdout);
+    if (!PrintTimedemo(frames_run, seconds, fps)) status = 1;
   }
   return status;
 }
@@ -240,8 +243,7 @@ int RunRecord(const records::Record& record, const Options& options) {
     display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "potamop-replay: %s\n", e.what());
-    dump.Close();
-    return 1;
+    return 1;  // the dump is dropped: no file is replaced
   }
   // Watching the record, as potamop --watch does: its state and generator,
   // no score file, no new record, the clock at its game over.
@@ -292,9 +294,10 @@ int RunRecord(const records::Record& record, const Options& options) {
   if (!shots.Finish()) status = 1;
   if (options.timedemo) {
     const double seconds = std::chrono::duration<double>(finished - started).count();
-    std::printf("%lld frames in %.3f s, %.1f fps\n", static_cast<long long>(last), seconds,
-                seconds > 0 ? static_cast<double>(last) / seconds : 0.0);
-    std::fflush(stdout);
+    if (!PrintTimedemo(static_cast<long long>(last), seconds,
+                       seconds > 0 ? static_cast<double>(last) / seconds : 0.0)) {
+      status = 1;
+    }
   }
   return status;
 }
