@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
     "  --shot FRAME:FILE.png  the 320 x 240 picture of frame FRAME; may be repeated\n"
     "  --timedemo             print how many frames ran and how fast\n"
     "  --help                 show this help and exit\n"
-    "  --version              show the version and exit\n";
+    "  --version              show the version and exit\n"
+    "Scripts may hold at most 16 MiB in all, 4096 bytes and 16 fields on a line.\n";
 
 std::optional<Shot> ParseShot(const std::string& arg) {
   const std::size_t colon = arg.find(':');
@@ -105,10 +107,15 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
     error = "cannot read script " + Quote(path) + ": " + std::strerror(errno);
     return std::nullopt;
   }
+  // One byte past the bound is enough for the parser to refuse the script,
+  // so an endless source (a device, a pipe) is never read to its end.
   std::string text;
   char buf[65536];
   std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  while (text.size() <= kMaxScriptBytes &&
+         (n = std::fread(buf, 1, std::min(sizeof buf, kMaxScriptBytes + 1 - text.size()), f)) > 0) {
+    text.append(buf, n);
+  }
   const int err = std::ferror(f) ? errno : 0;
   std::fclose(f);
   if (err != 0) {

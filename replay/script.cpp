@@ -1,5 +1,6 @@
 #include "replay/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -9,10 +10,11 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+// At most kMaxFields + 1 fields: one more than allowed tells the line has too many.
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < line.size() && out.size() <= kMaxFields) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     const std::size_t start = i;
     while (i < line.size() && !IsBlank(line[i])) ++i;
@@ -198,7 +200,7 @@ std::string Quote(std::string_view token) {
 
 std::optional<Script> ParseScript(std::string_view text, std::string& error) {
   Script script;
-  int line_no = 0;
+  std::int64_t line_no = 0;
   std::int64_t last_frame = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -207,9 +209,21 @@ std::optional<Script> ParseScript(std::string_view text, std::string& error) {
     const std::string_view line = text.substr(pos, nl - pos);
     pos = nl + 1;
     ++line_no;
+    try {
+      if (std::min(nl + 1, text.size()) > kMaxScriptBytes) {
+        throw LineError{"the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes"};
+      }
+      if (line.size() > kMaxLineBytes) {
+        throw LineError{"line longer than " + std::to_string(kMaxLineBytes) + " bytes"};
+      }
+    } catch (const LineError& e) {
+      error = "script line " + std::to_string(line_no) + ": " + e.message;
+      return std::nullopt;
+    }
     const auto f = Fields(line);
     if (f.empty() || f[0][0] == '#') continue;
     try {
+      if (f.size() > kMaxFields) throw LineError{"more than " + std::to_string(kMaxFields) + " fields"};
       if (IsHeaderDirective(f[0])) {
         if (!script.events.empty())
           throw LineError{"header directive " + Quote(f[0]) + " after a timed line"};

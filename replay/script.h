@@ -15,13 +15,18 @@ namespace potamop::replay {
 
 inline constexpr std::int64_t kMaxFrame = 2147483647;
 inline constexpr std::int32_t kMaxLag = 3600000;  // milliseconds, one hour
+// A script's bounds, so that no input can take all the bench's memory: its
+// whole size, one line's bytes (the line end not counted), one line's fields.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxLineBytes = 4096;
+inline constexpr std::size_t kMaxFields = 16;
 
 enum class EventKind { Move, Down, Key, Lag, NoDraw, End };
 
 struct Event {
   std::int64_t frame = 1;  // applied after frame-1 has run, before frame runs
   EventKind kind = EventKind::End;
-  int line = 0;                            // script line, for messages
+  std::int64_t line = 0;                   // script line, for messages
   int x = 0, y = 0;                        // Move: pointer position
   MouseButton button = MouseButton::Left;  // Down
   std::uint16_t key = 0;                   // Key: virtual-key code

@@ -149,6 +149,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
                   "script line 1: unknown event \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""}));
 
+// Each bound: at it the script is read, just past it the line is named.
+TEST(ScriptParser, LimitsAtAndJustPastEachBound) {
+  const std::string long_line = "1 down" + std::string(kMaxLineBytes - 6, ' ');  // exactly at the bound
+  std::string fields = "1 move 1 2";
+  for (std::size_t n = 4; n < kMaxFields; ++n) fields += " 3";  // 16 fields
+  std::string whole;                                            // exactly kMaxScriptBytes of comment lines
+  while (whole.size() < kMaxScriptBytes) whole += "#" + std::string(kMaxLineBytes - 2, 'x') + "\n";
+  const struct {
+    std::string text;
+    std::string error;  // "" when the script is read
+  } cases[] = {
+      {long_line + "\n", ""},
+      {long_line + " \n", "script line 1: line longer than 4096 bytes"},
+      {"\n#" + std::string(kMaxLineBytes, '#'), "script line 2: line longer than 4096 bytes"},
+      {fields + "\n", "script line 1: unexpected argument \"3\""},
+      {fields + " 3\n", "script line 1: more than 16 fields"},
+      {whole, ""},
+      {whole + "\n", "script line 4097: the script is longer than 16777216 bytes"},
+  };
+  ASSERT_EQ(whole.size(), kMaxScriptBytes);
+  for (const auto& c : cases) {
+    std::string error;
+    const bool read = ParseScript(c.text, error).has_value();
+    EXPECT_EQ(read, c.error.empty()) << error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST(ScriptParser, NulBytesAndBinaryNoiseGiveAnErrorNotACrash) {
   const std::string text("1 move \0 2\n", 11);
   std::string error;
