@@ -10,7 +10,31 @@
 namespace potamop {
 
 namespace {
+
 constexpr std::string_view kHeading = "歴代ランキングベスト１０";
+
+// A stamp's first bytes hold far more than the 140 pixels right of x = 180
+// can show, so only they are converted, and only when they change: a stamp
+// of any length costs a board frame no more than a short one.
+constexpr std::size_t kShownStampBytes = 512;
+
+const std::string& ShownStamp(int place, const std::string& stamp) {
+  struct Converted {
+    std::string bytes;  // the stamp's first bytes
+    std::string text;   // as UTF-8
+    bool valid = false;
+  };
+  thread_local Converted cache[kPlaces + 1];
+  const std::string_view head = std::string_view(stamp).substr(0, kShownStampBytes);
+  Converted& c = cache[place];
+  if (!c.valid || c.bytes != head) {
+    c.bytes.assign(head);
+    c.text = ShiftJisToUtf8(c.bytes);
+    c.valid = true;
+  }
+  return c.text;
+}
+
 }  // namespace
 
 void DrawRankingBoard(FrameContext& ctx) {
@@ -43,7 +67,7 @@ void DrawRankingBoard(FrameContext& ctx) {
     TextRightAligned(ctx, y, std::to_string(table.Scores[n]), 170);
     canvas.SetFontSize(10);
     // Stamps are Shift-JIS bytes from the file; bad bytes show as U+FFFD.
-    canvas.TextOut(ctx.surface, 180, 15 * n + 24, ShiftJisToUtf8(stamp));
+    canvas.TextOut(ctx.surface, 180, 15 * n + 24, ShownStamp(n, stamp));
   }
 
   canvas.SetFontColor(static_cast<TColor>(ctx.random(65535)));
