@@ -46,11 +46,7 @@ void TForm1::FlushRecords() {
 void TForm1::Report(const std::exception& e) { c_.errors.ShowError(ErrorBoxText(e.what())); }
 
 void TForm1::FormCreate() {
-  if (c_.watching) {  // the state and generator come from the record
-    color_tables_[1] = c_.DXImageList1.BuildColorTable();
-    color_tables_[0] = color_tables_[1];
-    return;
-  }
+  if (c_.watching) return;  // the state and generator come from the record
   if (!LoadHighScores(state_.HighScores, c_.score_file, [this] { return c_.shell.QuitRequested(); })) {
     reading_cut_ = true;
     return;
@@ -60,8 +56,6 @@ void TForm1::FormCreate() {
   random_.seed = c_.clock.MillisecondsSinceMidnightUtc();
   state_.DebugOverlay = false;
   state_.ScreenState = kIntroSetUp;
-  color_tables_[1] = c_.DXImageList1.BuildColorTable();
-  color_tables_[0] = color_tables_[1];
 }
 
 void TForm1::FormDestroy() {

@@ -5,7 +5,6 @@
 // the very same game.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,8 +63,6 @@ class TForm1 {
   // Waits until the records of finished games are on disk (or reported).
   void FlushRecords();
   Random& Generator() { return random_; }
-  // The display's two colour tables (used only in 8-bit modes).
-  const std::array<std::array<std::uint32_t, 256>, 2>& ColorTables() const { return color_tables_; }
 
  private:
   void FormCreate();
@@ -85,7 +82,6 @@ class TForm1 {
   records::RememberingClock clock_{c_.clock};
   records::GameRecorder recorder_;
   std::unique_ptr<records::RecordStore> store_;
-  std::array<std::array<std::uint32_t, 256>, 2> color_tables_{};
   bool reading_cut_ = false;
 };
 

@@ -133,10 +133,16 @@ int main(int argc, char** argv) {
   if (record) record_clock.emplace(record->result.game_over);
   Clock& clock = record ? static_cast<Clock&>(*record_clock) : system_clock;
   FrameTimer timer;
-  Form1Components components{window, timer, pictures, sound, clock, window, errors};
-  components.keep_records = !record;
-  components.watching = record.has_value();
-  TForm1 form(components);
+  // The window is both the display and the shell (full screen, quit).
+  TForm1 form({.DXDraw1 = window,
+               .DXTimer1 = timer,
+               .DXImageList1 = pictures,
+               .DXSound1 = sound,
+               .clock = clock,
+               .shell = window,
+               .errors = errors,
+               .keep_records = !record,
+               .watching = record.has_value()});
   GameInput game_input(form, timer, sound, window);
   WatchInput watch_input(timer, sound, window);
   WindowEvents& input = record ? static_cast<WindowEvents&>(watch_input) : game_input;

@@ -178,36 +178,4 @@ void ImageList::Draw(Surface& surface, int item, int cell, int x, int y) const {
   items_[static_cast<std::size_t>(item)].Draw(surface, cell, x, y);
 }
 
-std::array<std::uint32_t, 256> ImageList::BuildColorTable() const {
-  // The 16 standard system colours sit at both ends; the pictures' colours
-  // fill the middle in the order their palettes list them, each once.
-  static constexpr std::array<std::uint32_t, 8> kLow = {
-      PixelFromRgb(0, 0, 0),     PixelFromRgb(128, 0, 0),    PixelFromRgb(0, 128, 0),
-      PixelFromRgb(128, 128, 0), PixelFromRgb(0, 0, 128),    PixelFromRgb(128, 0, 128),
-      PixelFromRgb(0, 128, 128), PixelFromRgb(192, 192, 192)};
-  static constexpr std::array<std::uint32_t, 8> kHigh = {
-      PixelFromRgb(128, 128, 128), PixelFromRgb(255, 0, 0),    PixelFromRgb(0, 255, 0),
-      PixelFromRgb(255, 255, 0),   PixelFromRgb(0, 0, 255),    PixelFromRgb(255, 0, 255),
-      PixelFromRgb(0, 255, 255),   PixelFromRgb(255, 255, 255)};
-  constexpr std::size_t kFirstFree = 8;
-  constexpr std::size_t kEndFree = 248;
-
-  std::array<std::uint32_t, 256> table{};
-  std::copy(kLow.begin(), kLow.end(), table.begin());
-  std::copy(kHigh.begin(), kHigh.end(), table.begin() + kEndFree);
-  std::size_t next = kFirstFree;
-  auto present = [&](std::uint32_t colour) {
-    return std::find(table.begin(), table.begin() + kFirstFree, colour) != table.begin() + kFirstFree ||
-           std::find(table.begin() + kFirstFree, table.begin() + next, colour) != table.begin() + next ||
-           std::find(table.begin() + kEndFree, table.end(), colour) != table.end();
-  };
-  for (const PictureItem& item : items_) {
-    for (std::uint32_t colour : item.Picture().palette) {
-      if (next == kEndFree) return table;
-      if (!present(colour)) table[next++] = colour;
-    }
-  }
-  return table;
-}
-
 }  // namespace potamop

@@ -74,10 +74,6 @@ class ImageList {
   // Item i, cell c at (x, y); an item index out of range draws nothing.
   void Draw(Surface& surface, int item, int cell, int x, int y) const;
 
-  // The 256-entry colour table (blue, green, red, 0 per entry) built from the
-  // pictures for 8-bit display modes.
-  std::array<std::uint32_t, 256> BuildColorTable() const;
-
  private:
   std::vector<PictureItem> items_;
 };

@@ -139,7 +139,13 @@ int RunScript(const Script& script, const Options& options) {
   HeadlessShell shell;
   StderrErrors errors;
   FrameTimer timer;
-  TForm1 form({*display, timer, images, sound, clock, shell, errors});
+  TForm1 form({.DXDraw1 = *display,
+               .DXTimer1 = timer,
+               .DXImageList1 = images,
+               .DXSound1 = sound,
+               .clock = clock,
+               .shell = shell,
+               .errors = errors});
 
   std::uint64_t now_ms = 0;  // the timer's millisecond clock: the sum of the lags so far
   shell.toggle = [&] {
@@ -252,10 +258,15 @@ int RunRecord(const records::Record& record, const Options& options) {
   HeadlessShell shell;
   StderrErrors errors;
   FrameTimer timer;
-  Form1Components components{*display, timer, images, sound, clock, shell, errors};
-  components.keep_records = false;
-  components.watching = true;
-  TForm1 form(components);
+  TForm1 form({.DXDraw1 = *display,
+               .DXTimer1 = timer,
+               .DXImageList1 = images,
+               .DXSound1 = sound,
+               .clock = clock,
+               .shell = shell,
+               .errors = errors,
+               .keep_records = false,
+               .watching = true});
   ShotTaker shots(options.shots);
   std::int64_t frame = 0;
   display->on_flip = [&](const Surface& surface) { shots.Take(frame, surface); };

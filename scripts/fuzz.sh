@@ -14,5 +14,5 @@ cmake --build build-fuzz --target hisc_fuzz record_fuzz -j "$(nproc)"
 mkdir -p build-fuzz/corpus build-fuzz/record-corpus
 ./build-fuzz/fuzz/hisc_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \
   -dict=fuzz/hisc.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
-./build-fuzz/records/record_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=20 \
+./build-fuzz/fuzz/record_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=20 \
   -dict=records/fuzz/record.dict -artifact_prefix=build-fuzz/record- build-fuzz/record-corpus records/fuzz/corpus

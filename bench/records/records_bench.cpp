@@ -62,8 +62,15 @@ GameRun PlayGame(const fs::path& dir, Style style, std::int64_t play_frames, boo
   replay::HeadlessShell shell;
   replay::StderrErrors errors;
   FrameTimer timer;
-  Form1Components c{display, timer, pictures, sound, clock, shell, errors, (dir / "hisc.dat").string()};
-  c.keep_records = keep_records;
+  Form1Components c{.DXDraw1 = display,
+                    .DXTimer1 = timer,
+                    .DXImageList1 = pictures,
+                    .DXSound1 = sound,
+                    .clock = clock,
+                    .shell = shell,
+                    .errors = errors,
+                    .score_file = (dir / "hisc.dat").string(),
+                    .keep_records = keep_records};
   GameRun run;
   std::vector<double> times, cpu;
   {

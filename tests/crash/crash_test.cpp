@@ -30,20 +30,17 @@
 #include "files/output_file.h"
 #include "scores/high_scores.h"
 #include "tests/crash/crash_tables.h"
+#include "tests/support/files.h"
 
 namespace potamop {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // How a saver run ended.
@@ -61,14 +58,10 @@ class KilledSaveTest : public ::testing::TestWithParam<bool> {
     std::printf("crash test seed %llu, %d kills (POTAMOP_CRASH_SEED repeats it)\n",
                 static_cast<unsigned long long>(seed_), kills_);
     random_.seed(seed_);
-    std::string templ = (fs::temp_directory_path() / "potamop-crash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
     file_ = dir_ / kHighScoreFile;
     bytes_a_ = FormatHighScores(crash::TableA());
     bytes_b_ = FormatHighScores(crash::TableB());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the saver for `saves` saves (0: endlessly); once it has begun
   // saving, kills it after `kill_after_us` microseconds unless that is
@@ -147,7 +140,9 @@ class KilledSaveTest : public ::testing::TestWithParam<bool> {
   int kills_ = 0;
   long max_delay_us_ = 20000;
   std::mt19937_64 random_;
-  fs::path dir_, file_;
+  testing::ScratchDir scratch_{"potamop-crash"};
+  const fs::path& dir_ = scratch_.Path();
+  fs::path file_;
   std::string bytes_a_, bytes_b_;
 };
 

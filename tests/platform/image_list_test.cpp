@@ -314,33 +314,5 @@ TEST(ImageList, DrawIgnoresItemsOutOfRange) {
   EXPECT_EQ(s.At(0, 0), 0x0D0D0Du);
 }
 
-TEST(ImageList, ColourTableHoldsSystemColoursAndTheCube) {
-  // The pictures share one palette: a 6 x 6 x 6 cube, red fastest, then black.
-  IndexedPicture pic = MakePicture(1, 1, [](int, int) { return 0; });
-  for (int i = 0; i < 256; ++i) {
-    const std::uint8_t r = static_cast<std::uint8_t>(i % 6 * 51),
-                       g = static_cast<std::uint8_t>(i / 6 % 6 * 51),
-                       b = static_cast<std::uint8_t>(i / 36 * 51);
-    pic.palette[static_cast<std::size_t>(i)] = i < 216 ? PixelFromRgb(r, g, b) : 0;
-  }
-  ImageList list;
-  list.Add(PictureItem(pic, {}));
-  list.Add(PictureItem(pic, {}));  // the same colours again add nothing
-  const auto t = list.BuildColorTable();
-
-  const std::vector<std::pair<int, std::uint32_t>> expected = {
-      {0, 0x000000},   {1, 0x800000},   {2, 0x008000},   {3, 0x808000},   {4, 0x000080},   {5, 0x800080},
-      {6, 0x008080},   {7, 0xC0C0C0},   {8, 0x330000},   {9, 0x660000},   {10, 0x990000},  {11, 0xCC0000},
-      {12, 0x003300},  {215, 0xCCFFFF}, {216, 0},        {247, 0},        {248, 0x808080}, {249, 0xFF0000},
-      {250, 0x00FF00}, {251, 0xFFFF00}, {252, 0x0000FF}, {253, 0xFF00FF}, {254, 0x00FFFF}, {255, 0xFFFFFF},
-  };
-  for (const auto& [index, pixel] : expected)
-    EXPECT_EQ(t[static_cast<std::size_t>(index)], pixel) << "entry " << index;
-  for (int i = 0; i < 216; ++i) {
-    const auto hits = std::count(t.begin(), t.end(), pic.palette[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(hits, pic.palette[static_cast<std::size_t>(i)] == 0 ? 33 : 1) << "cube entry " << i;
-  }
-}
-
 }  // namespace
 }  // namespace potamop

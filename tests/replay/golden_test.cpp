@@ -27,6 +27,7 @@
 
 #include "replay/png_io.h"
 #include "replay/run.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -37,10 +38,7 @@ const fs::path kGolden = POTAMOP_GOLDEN_DIR;
 const fs::path kOut = POTAMOP_GOLDEN_OUT_DIR;
 const std::string kReplay = POTAMOP_REPLAY_EXE;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using potamop::testing::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -80,8 +78,8 @@ RunResult RunIn(const fs::path& dir, const std::vector<std::string>& args, const
   const int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = Slurp(dir / "stdout.txt");
-  r.err = Slurp(dir / "stderr.txt");
+  r.out = ReadFile(dir / "stdout.txt");
+  r.err = ReadFile(dir / "stderr.txt");
   fs::remove(dir / "stdout.txt");
   fs::remove(dir / "stderr.txt");
   return r;
@@ -135,7 +133,7 @@ struct Case {
 Case ReadCase(const std::string& name) {
   Case c;
   c.name = name;
-  for (const auto& line : Lines(Slurp(kGolden / (name + ".script")))) {
+  for (const auto& line : Lines(ReadFile(kGolden / (name + ".script")))) {
     auto value = [&](const std::string& key) -> std::optional<std::string> {
       const std::string prefix = "# " + key + ": ";
       if (line.rfind(prefix, 0) != 0) return std::nullopt;
@@ -213,7 +211,7 @@ TEST_P(Golden, MatchesItsExpectations) {
   // The dump, by frame.
   std::map<long long, std::map<std::string, std::string>> dump;
   long long expected_frame = 1;
-  for (const auto& line : Lines(Slurp(dir / "dump.jsonl"))) {
+  for (const auto& line : Lines(ReadFile(dir / "dump.jsonl"))) {
     auto fields = Fields(line);
     const long long frame = std::stoll(fields["frame"]);
     ASSERT_EQ(frame, expected_frame) << c.name << ": the dump skips or repeats a frame";
@@ -224,7 +222,7 @@ TEST_P(Golden, MatchesItsExpectations) {
     EXPECT_EQ(static_cast<long long>(dump.size()), c.frames) << c.name << ": frames run";
   }
 
-  const auto expected = Lines(Slurp(kGolden / (c.name + ".expected")));
+  const auto expected = Lines(ReadFile(kGolden / (c.name + ".expected")));
   ASSERT_FALSE(expected.empty()) << c.name << ".expected is missing or empty";
   for (const auto& line : expected) {
     if (line.empty() || line[0] == '#') continue;
@@ -241,7 +239,8 @@ TEST_P(Golden, MatchesItsExpectations) {
   }
 
   if (!c.hisc_after.empty()) {
-    EXPECT_EQ(Slurp(dir / "hisc.dat"), Slurp(kGolden / c.hisc_after)) << c.name << ": hisc.dat after the run";
+    EXPECT_EQ(ReadFile(dir / "hisc.dat"), ReadFile(kGolden / c.hisc_after))
+        << c.name << ": hisc.dat after the run";
   }
   for (long long f : c.shots) {
     const std::string png = c.name + "-" + std::to_string(f) + ".png";

@@ -8,6 +8,7 @@
 
 #include "replay/headless.h"
 #include "replay/png_io.h"
+#include "tests/support/files.h"
 
 namespace potamop::replay {
 namespace {
@@ -57,11 +58,6 @@ TEST(ScriptedClock, DayNumbersRoundTripOverFourCenturies) {
   EXPECT_EQ(SecondsFromDateTime({1970, 1, 1, 0, 0, 0}), 719162LL * 86400);
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(PngShots, RoundTripExactAndDeterministic) {
   Surface s;
   for (int y = 0; y < Surface::kHeight; ++y) {
@@ -76,7 +72,7 @@ TEST(PngShots, RoundTripExactAndDeterministic) {
   std::string error;
   ASSERT_TRUE(WritePng(FromSurface(s), a, error)) << error;
   ASSERT_TRUE(WritePng(FromSurface(s), b, error)) << error;
-  EXPECT_EQ(Slurp(a), Slurp(b));
+  EXPECT_EQ(testing::ReadFile(a), testing::ReadFile(b));
 
   RgbImage back;
   ASSERT_TRUE(ReadPng(a, back, error)) << error;

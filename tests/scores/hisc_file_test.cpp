@@ -25,11 +25,14 @@
 
 #include "platform/errors.h"
 #include "scores/high_scores.h"
+#include "tests/support/files.h"
 
 namespace potamop {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
 using Place = std::pair<std::int32_t, std::string>;
 
 // What a place holds before reading, so places the reader never reached show.
@@ -50,38 +53,15 @@ std::string Lines(const std::vector<std::string>& lines) {
   return s;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
 }
 
-class TempDir {
+class TempDir : public testing::ScratchDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "hisc-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    ::chmod(path_.c_str(), 0700);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : ScratchDir("hisc-test") {}
 };
 
 // A small tmpfs over an empty folder, for a full disk or a read-only folder.
