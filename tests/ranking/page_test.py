@@ -27,6 +27,8 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.support import expected_conditions
+    from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     print("python3-selenium is not installed; skipping")
     sys.exit(77)
@@ -95,6 +97,15 @@ def colour_share(png, want, tolerance=40):
     return hits / total
 
 
+def submit(driver, form):
+    """Sends a form and waits until the server's answer is the page shown: a
+    record's re-run takes a while, and the old page stays up until then."""
+    button = form.find_element(By.CSS_SELECTOR, "button")
+    button.click()
+    WebDriverWait(driver, 60).until(expected_conditions.staleness_of(button))
+    WebDriverWait(driver, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
+
+
 def make_record(scratch):
     """A game record from potamop-replay: a game left to run out."""
     folder = os.path.join(scratch, "replay")
@@ -143,7 +154,7 @@ def main():
         typed_form.find_element(By.NAME, "name").send_keys(name)
         typed_form.find_element(By.NAME, "score").send_keys(str(score))
         typed_form.find_element(By.NAME, "pass").send_keys(pass_code)
-        typed_form.find_element(By.CSS_SELECTOR, "button").click()
+        submit(driver, typed_form)
         message = driver.find_element(By.CSS_SELECTOR, ".message.done").text
         check("登録しました" in message, "typed score's message: %r" % message)
         rows = driver.find_elements(By.CSS_SELECTOR, "tbody tr")
@@ -161,7 +172,7 @@ def main():
         typed_form.find_element(By.NAME, "name").send_keys("まちがい")
         typed_form.find_element(By.NAME, "score").send_keys("99")
         typed_form.find_element(By.NAME, "pass").send_keys("12345")
-        typed_form.find_element(By.CSS_SELECTOR, "button").click()
+        submit(driver, typed_form)
         refused = driver.find_elements(By.CSS_SELECTOR, ".message.refused")
         check(bool(refused) and "Pass が Score と合いません" in refused[0].text, "wrong pass message")
         check("まちがい" not in [e.text for e in driver.find_elements(By.CSS_SELECTOR, "td.name")],
@@ -176,7 +187,7 @@ def main():
             record_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/record']")
             record_form.find_element(By.NAME, "name").send_keys("証明くん")
             record_form.find_element(By.NAME, "record").send_keys(record)
-            record_form.find_element(By.CSS_SELECTOR, "button").click()
+            submit(driver, record_form)
             message = driver.find_elements(By.CSS_SELECTOR, ".message.done")
             check(bool(message), "record upload's message: %r" % driver.find_element(By.CSS_SELECTOR, "main").text[:200])
             proven = [r for r in driver.find_elements(By.CSS_SELECTOR, "tbody tr.proven")
@@ -188,7 +199,7 @@ def main():
             record_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/record']")
             record_form.find_element(By.NAME, "name").send_keys("もう一度")
             record_form.find_element(By.NAME, "record").send_keys(record)
-            record_form.find_element(By.CSS_SELECTOR, "button").click()
+            submit(driver, record_form)
             refused = driver.find_elements(By.CSS_SELECTOR, ".message.refused")
             check(bool(refused) and "もう登録されています" in refused[0].text, "a record sent twice")
 
