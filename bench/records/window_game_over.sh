@@ -7,7 +7,7 @@
 #
 # usage: bench/records/window_game_over.sh [build-dir]   (about a minute)
 # Needs Xvfb, openbox, xdotool and imagemagick (scripts/deps.sh test).
-set -eu
+set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 game=$build/app/potamop
@@ -24,24 +24,37 @@ pids+=($!)
 sleep 1
 export SDL_AUDIODRIVER=dummy
 cd "$work"
+# A table of the usual ten scores, so no "file not found" box holds the frames.
+for n in $(seq 10); do printf '%d\r\n00/01/01 00:00\r\n' $(((11 - n) * 1000)); done >hisc.dat
 
 POTAMOP_FRAME_STATS=1 "$game" --scale 1 2>game.txt &
 game_pid=$!
 pids+=("$game_pid")
 wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
 timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
+# A click cuts the intro short; on the title menu, Alt+Up starts the game
+# with the rag parked over the score column, where no drop falls.
+xdotool mousemove --window "$wid" 160 60 click 1
+sleep 3
 xdotool mousemove --window "$wid" 310 10
-xdotool key alt+Up
-# The overlay's texts light up the field.
+timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool key alt+Up 2>/dev/null
+sleep 5
+# The overlay's score line is aqua.
 overlay_shown() {
   import -window "$wid" shot.png 2>/dev/null || return 1
-  convert shot.png -crop 250x110+0+30 +repage -colorspace gray -threshold 20% -format '%[fx:mean]' info: |
-    awk '{ exit !($1 > 0.03) }'
+  local n
+  n=$(convert shot.png -crop 180x30+80+80 +repage -fill black +opaque '#00FFFF' -fill white -opaque '#00FFFF' \
+    -format '%[fx:round(mean*w*h)]' info:)
+  [ "${n:-0}" -gt 50 ]
 }
-for _ in $(seq 300); do overlay_shown && break; sleep 0.5; done
+for _ in $(seq 150); do overlay_shown && break; sleep 1; done
 sleep 2
+timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool key Escape
-wait "$game_pid" || true
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -TERM "$game_pid" 2>/dev/null
+wait "$game_pid"
 echo "one game to game over in the window (Xvfb, software renderer), with its record kept:"
-grep -E "^(frames|mean_fps|interval_ms|lag_ms)" game.txt
-ls -l replays/ | tail -n +2
+grep -E "^(frames|mean_fps|interval_ms|lag_ms)" game.txt || cat game.txt
+ls -l replays/ 2>&1 | tail -n +2
