@@ -111,6 +111,25 @@ class ShotTaker {
   bool ok_ = true;
 };
 
+// After the last frame: the dump and the shots are completed and the
+// timedemo line printed. Returns the run's exit status, 1 when any of them
+// could not be written.
+int FinishOutputs(DumpWriter& dump, ShotTaker& shots, const Options& options, long long frames,
+                  std::chrono::steady_clock::duration elapsed) {
+  int status = 0;
+  if (!dump.Close()) {
+    std::fprintf(stderr, "cannot write dump %s\n", Quote(*options.dump_path).c_str());
+    status = 1;
+  }
+  if (!shots.Finish()) status = 1;
+  if (options.timedemo) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    const double fps = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+    if (!PrintTimedemo(frames, seconds, fps)) status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunScript(const Script& script, const Options& options) {
@@ -219,18 +238,7 @@ int RunScript(const Script& script, const Options& options) {
   form.Destroy();
   form.DisplayFinalized(now_ms);
 
-  int status = 0;
-  if (!dump.Close()) {
-    std::fprintf(stderr, "cannot write dump %s\n", Quote(*options.dump_path).c_str());
-    status = 1;
-  }
-  if (!shots.Finish()) status = 1;
-  if (options.timedemo) {
-    const double seconds = std::chrono::duration<double>(finished - started).count();
-    const double fps = seconds > 0 ? static_cast<double>(frames_run) / seconds : 0.0;
-    if (!PrintTimedemo(frames_run, seconds, fps)) status = 1;
-  }
-  return status;
+  return FinishOutputs(dump, shots, options, frames_run, finished - started);
 }
 
 int RunRecord(const records::Record& record, const Options& options) {
@@ -297,20 +305,7 @@ int RunRecord(const records::Record& record, const Options& options) {
   form.Destroy();
   form.DisplayFinalized(now_ms);
 
-  int status = 0;
-  if (!dump.Close()) {
-    std::fprintf(stderr, "cannot write dump %s\n", Quote(*options.dump_path).c_str());
-    status = 1;
-  }
-  if (!shots.Finish()) status = 1;
-  if (options.timedemo) {
-    const double seconds = std::chrono::duration<double>(finished - started).count();
-    if (!PrintTimedemo(static_cast<long long>(last), seconds,
-                       seconds > 0 ? static_cast<double>(last) / seconds : 0.0)) {
-      status = 1;
-    }
-  }
-  return status;
+  return FinishOutputs(dump, shots, options, last, finished - started);
 }
 
 int ReplayMain(const std::vector<std::string>& args) {
