@@ -14,6 +14,7 @@
 #include "records/playback.h"
 #include "records/recorder.h"
 #include "scores/high_scores.h"
+#include "tests/records/chaser.h"
 #include "tests/support/fakes.h"
 
 namespace potamop::records {
@@ -23,26 +24,6 @@ using potamop::testing::FakeClock;
 using potamop::testing::FakeDisplay;
 using potamop::testing::FakeShell;
 using potamop::testing::FakeSound;
-
-std::optional<InputEvent> Player(const GameState& s, std::int64_t frame, std::int64_t chase) {
-  InputEvent e;
-  if (frame > chase) {
-    e.y = -200;
-    return e;
-  }
-  if (s.RagLoad >= 300) {
-    e.x = 290;
-    e.y = 230;
-    return e;
-  }
-  int lowest = 1;
-  for (int n = 1; n <= std::min(s.ActiveDrops, kDropSlots); ++n) {
-    if (s.Drops[n].y > s.Drops[lowest].y) lowest = n;
-  }
-  e.x = s.Drops[lowest].x + 8;
-  e.y = 150;
-  return e;
-}
 
 std::optional<Record> Play(std::uint32_t seed, std::int64_t chase) {
   auto s = std::make_unique<GameState>();
@@ -68,7 +49,7 @@ std::optional<Record> Play(std::uint32_t seed, std::int64_t chase) {
   up.shift = ssAlt;
   send(up);
   for (std::int64_t frame = 1; frame <= chase + 20000; ++frame) {
-    if (auto e = Player(*s, frame, chase)) send(*e);
+    if (auto e = ChaseLowestDrop(*s, frame, chase)) send(*e);
     recorder.BeforeFrame(*s, random.seed, sound.ready);
     const std::int32_t lag = 16 + static_cast<std::int32_t>(frame % 2);
     RunFrame(ctx, display, sound, lag);

@@ -13,6 +13,7 @@
 #include "records/recorder.h"
 #include "records/verify.h"
 #include "scores/high_scores.h"
+#include "tests/records/chaser.h"
 #include "tests/support/fakes.h"
 
 namespace potamop::records {
@@ -26,27 +27,10 @@ using testing::FakeSound;
 // Where the pointer goes before frame `frame`; nothing when it stays.
 using Player = std::function<std::optional<InputEvent>(const GameState&, std::int64_t frame)>;
 
-// The pointer under the lowest drop in play, and over the bucket once the rag
-// holds 300 units, for 5000 frames; then the rag waits out of reach: a game
-// that goes on for a while and scores.
+// Chases drops for 5000 frames, then waits out of reach: a game that goes on
+// for a while and scores.
 std::optional<InputEvent> Chaser(const GameState& s, std::int64_t frame) {
-  InputEvent e;
-  if (frame > 5000) {
-    e.y = -200;
-    return e;
-  }
-  if (s.RagLoad >= 300) {
-    e.x = 290;
-    e.y = 230;
-    return e;
-  }
-  int lowest = 1;
-  for (int n = 1; n <= std::min(s.ActiveDrops, kDropSlots); ++n) {
-    if (s.Drops[n].y > s.Drops[lowest].y) lowest = n;
-  }
-  e.x = s.Drops[lowest].x + 8;
-  e.y = 150;
-  return e;
+  return ChaseLowestDrop(s, frame, 5000);
 }
 
 // The rag out of reach of every drop: the limit runs out soon.
