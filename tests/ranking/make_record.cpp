@@ -6,57 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 
-#include "assets/catalogue.h"
-#include "game/game.h"
 #include "records/format.h"
-#include "records/playback.h"
-#include "records/recorder.h"
-#include "scores/high_scores.h"
-#include "tests/records/chaser.h"
-#include "tests/support/fakes.h"
+#include "tests/records/play_game.h"
 
 namespace potamop::records {
 namespace {
 
-using potamop::testing::FakeClock;
-using potamop::testing::FakeDisplay;
-using potamop::testing::FakeShell;
-using potamop::testing::FakeSound;
-
 std::optional<Record> Play(std::uint32_t seed, std::int64_t chase) {
-  auto s = std::make_unique<GameState>();
-  Random random;
-  random.seed = seed;
-  FakeDisplay display;
-  FakeSound sound;
-  FakeClock clock;
-  FakeShell shell;
-  const ImageList pictures = LoadPictures();
-  RememberingClock remembering(clock);
-  FrameContext ctx{*s, random, display.surface, display.canvas, pictures, remembering, 0};
-  FillDefaultScores(s->HighScores);
-  s->ScreenState = kTitleMenu;
-  GameRecorder recorder;
-  const auto send = [&](const InputEvent& e) {
-    recorder.Event(e);
-    ApplyEvent(*s, e, shell);
+  const auto chaser = [chase](const GameState& s, std::int64_t frame) {
+    return ChaseLowestDrop(s, frame, chase);
   };
-  InputEvent up;
-  up.kind = InputEvent::Kind::kKey;
-  up.key = VK_UP;
-  up.shift = ssAlt;
-  send(up);
-  for (std::int64_t frame = 1; frame <= chase + 20000; ++frame) {
-    if (auto e = ChaseLowestDrop(*s, frame, chase)) send(*e);
-    recorder.BeforeFrame(*s, random.seed, sound.ready);
-    const std::int32_t lag = 16 + static_cast<std::int32_t>(frame % 2);
-    RunFrame(ctx, display, sound, lag);
-    clock.now.second = static_cast<int>(frame / 60 % 60);
-    if (auto record = recorder.AfterFrame(*s, random.seed, lag, remembering)) return record;
-  }
-  return std::nullopt;
+  return PlayGame(seed, chaser, chase + 20000).record;
 }
 
 }  // namespace

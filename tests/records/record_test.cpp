@@ -13,19 +13,13 @@
 #include "records/recorder.h"
 #include "records/verify.h"
 #include "scores/high_scores.h"
-#include "tests/records/chaser.h"
+#include "tests/records/play_game.h"
 #include "tests/support/fakes.h"
 
 namespace potamop::records {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeDisplay;
 using testing::FakeShell;
-using testing::FakeSound;
-
-// Where the pointer goes before frame `frame`; nothing when it stays.
-using Player = std::function<std::optional<InputEvent>(const GameState&, std::int64_t frame)>;
 
 // Chases drops for 5000 frames, then waits out of reach: a game that goes on
 // for a while and scores.
@@ -40,53 +34,6 @@ std::optional<InputEvent> Idle(const GameState&, std::int64_t frame) {
   e.x = 0;
   e.y = -200;
   return e;
-}
-
-struct Played {
-  std::optional<Record> record;
-  GameState end;  // the state after game over
-};
-
-// Plays one game from the title menu: START by Alt+Up, then frames until
-// game over (at most `limit`), the recorder seeing what the window would
-// hand it. `extra` may add events before a frame.
-Played Play(std::uint32_t seed, const Player& player, std::int64_t limit = 20000,
-            const std::function<void(GameState&, GameRecorder&, std::int64_t)>& extra = {}) {
-  auto s = std::make_unique<GameState>();
-  Random random;
-  random.seed = seed;
-  FakeDisplay display;
-  FakeSound sound;
-  FakeClock clock;
-  FakeShell shell;
-  static const ImageList pictures = LoadPictures();
-  RememberingClock remembering(clock);
-  FrameContext ctx{*s, random, display.surface, display.canvas, pictures, remembering, 0};
-  FillDefaultScores(s->HighScores);
-  s->ScreenState = kTitleMenu;
-  GameRecorder recorder;
-  const auto send = [&](const InputEvent& e) {
-    recorder.Event(e);
-    ApplyEvent(*s, e, shell);
-  };
-  InputEvent up;
-  up.kind = InputEvent::Kind::kKey;
-  up.key = VK_UP;
-  up.shift = ssAlt;
-  send(up);
-  Played out;
-  for (std::int64_t frame = 1; frame <= limit && !out.record; ++frame) {
-    if (auto e = player(*s, frame)) send(*e);
-    if (extra) extra(*s, recorder, frame);
-    remembering.Forget();
-    recorder.BeforeFrame(*s, random.seed, sound.ready);
-    const std::int32_t lag = 16 + static_cast<std::int32_t>(frame % 2);
-    RunFrame(ctx, display, sound, lag);
-    clock.now.second = static_cast<int>(frame / 60 % 60);
-    out.record = recorder.AfterFrame(*s, random.seed, lag, remembering);
-  }
-  out.end = *s;
-  return out;
 }
 
 std::string Encode(const Record& r) {
@@ -105,7 +52,7 @@ TEST(RecordTest, GamesWrittenReadBackAndReRunToTheirScore) {
   std::vector<std::string> digests;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Played p = Play(c.seed, c.player);
+    const Played p = PlayGame(c.seed, c.player);
     ASSERT_TRUE(p.record);
     const Record& r = *p.record;
     EXPECT_EQ(r.result.score, p.end.Score);
@@ -135,7 +82,7 @@ TEST(RecordTest, GamesWrittenReadBackAndReRunToTheirScore) {
   }
   EXPECT_NE(digests[0], digests[1]);
   EXPECT_NE(digests[0], digests[2]);
-  const Played chaser = Play(5, Chaser);
+  const Played chaser = PlayGame(5, Chaser);
   EXPECT_GT(chaser.end.Score, 300) << "the chaser should play a real game";
   EXPECT_GT(chaser.record->result.frames, 1000);
 }
@@ -146,7 +93,7 @@ TEST(RecordTest, KeysAndDisplayResetsBetweenFramesAreRecorded) {
   // the recorder, all of it re-runs; a reset the recorder missed shows at
   // the first check after it.
   const auto play = [](bool tell_reset) {
-    return Play(9, Chaser, 20000, [tell_reset](GameState& s, GameRecorder& rec, std::int64_t frame) {
+    return PlayGame(9, Chaser, 20000, [tell_reset](GameState& s, GameRecorder& rec, std::int64_t frame) {
       FakeShell shell;
       InputEvent e;
       if (frame == 1) {
@@ -182,7 +129,7 @@ TEST(RecordTest, KeysAndDisplayResetsBetweenFramesAreRecorded) {
 TEST(RecordTest, AltUpAbandonsTheGameBeingRecorded) {
   int restarts = 0;
   std::int64_t played = 0;
-  const Played p = Play(3, Idle, 20000, [&](GameState& s, GameRecorder& rec, std::int64_t frame) {
+  const Played p = PlayGame(3, Idle, 20000, [&](GameState& s, GameRecorder& rec, std::int64_t frame) {
     played = frame;
     if (frame != 100) return;
     FakeShell shell;
@@ -196,7 +143,7 @@ TEST(RecordTest, AltUpAbandonsTheGameBeingRecorded) {
   });
   ASSERT_TRUE(p.record);
   EXPECT_EQ(restarts, 1);
-  const Played whole = Play(3, Idle);
+  const Played whole = PlayGame(3, Idle);
   // The record holds only the second game, from its own set-up frame.
   EXPECT_EQ(p.record->result.frames, played - 100 + 1);
   EXPECT_NE(StartBytes(p.record->start), StartBytes(whole.record->start));
@@ -229,7 +176,7 @@ std::string MovedAt(const Record& r, std::int64_t at, int x, int y) {
 }
 
 TEST(RecordTest, TamperedRecordsFailAtTheFrameWhereTheyDiffer) {
-  const Played p = Play(5, Chaser);
+  const Played p = PlayGame(5, Chaser);
   ASSERT_TRUE(p.record);
   const Record& r = *p.record;
   const std::int64_t frames = r.result.frames;
@@ -285,7 +232,7 @@ TEST(RecordTest, TamperedRecordsFailAtTheFrameWhereTheyDiffer) {
 }
 
 TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
-  const Played p = Play(1, Idle);
+  const Played p = PlayGame(1, Idle);
   ASSERT_TRUE(p.record);
   const std::string good = Encode(*p.record);
   const std::size_t frames_at = kMagic.size() + 2 + 1 + kRulesId.size();
@@ -332,7 +279,7 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
 }
 
 TEST(RecordTest, VerifiesOnSeveralThreadsAtOnce) {
-  const Played a = Play(5, Chaser), b = Play(1, Idle);
+  const Played a = PlayGame(5, Chaser), b = PlayGame(1, Idle);
   const std::string ra = Encode(*a.record), rb = Encode(*b.record);
   std::vector<Verdict> verdicts(4);
   std::vector<std::thread> threads;
