@@ -111,6 +111,28 @@ class ShotTaker {
   bool ok_ = true;
 };
 
+// Before the first frame: the dump is opened and the pictures and the
+// headless display made. Returns 0, or the run's exit status when one of them
+// failed (2 for a dump that cannot be opened; then nothing has run).
+int OpenOutputs(const Options& options, DumpWriter& dump, ImageList& images,
+                std::unique_ptr<HeadlessDisplay>& display) {
+  if (options.dump_path) {
+    std::string error;
+    if (!dump.Open(*options.dump_path, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  }
+  try {
+    images = LoadPictures();
+    display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-replay: %s\n", e.what());
+    return 1;  // the dump is dropped: no file is replaced
+  }
+  return 0;
+}
+
 // After the last frame: the dump and the shots are completed and the
 // timedemo line printed. Returns the run's exit status, 1 when any of them
 // could not be written.
@@ -134,25 +156,11 @@ int FinishOutputs(DumpWriter& dump, ShotTaker& shots, const Options& options, lo
 
 int RunScript(const Script& script, const Options& options) {
   DumpWriter dump;
-  if (options.dump_path) {
-    std::string error;
-    if (!dump.Open(*options.dump_path, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 2;
-    }
-  }
-
   // The main window's components, as the game's start-up makes them; the
   // sound device opens (or not) before the creation handler runs.
-  std::unique_ptr<HeadlessDisplay> display;
   ImageList images;
-  try {
-    images = LoadPictures();
-    display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "potamop-replay: %s\n", e.what());
-    return 1;  // the dump is dropped: no file is replaced
-  }
+  std::unique_ptr<HeadlessDisplay> display;
+  if (const int status = OpenOutputs(options, dump, images, display)) return status;
   ScriptedClock clock(script.clock, script.seed);
   SilentSound sound(script.sound);
   HeadlessShell shell;
@@ -243,22 +251,9 @@ int RunScript(const Script& script, const Options& options) {
 
 int RunRecord(const records::Record& record, const Options& options) {
   DumpWriter dump;
-  if (options.dump_path) {
-    std::string error;
-    if (!dump.Open(*options.dump_path, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 2;
-    }
-  }
-  std::unique_ptr<HeadlessDisplay> display;
   ImageList images;
-  try {
-    images = LoadPictures();
-    display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "potamop-replay: %s\n", e.what());
-    return 1;  // the dump is dropped: no file is replaced
-  }
+  std::unique_ptr<HeadlessDisplay> display;
+  if (const int status = OpenOutputs(options, dump, images, display)) return status;
   // Watching the record, as potamop --watch does: its state and generator,
   // no score file, no new record, the clock at its game over.
   records::FixedClock clock(record.result.game_over);
