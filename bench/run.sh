@@ -74,7 +74,7 @@ loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 # switches, summed over the threads.
 counts() {
   local c v
-  c=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }')
+  c=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }')
   v=$(cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^voluntary_ctxt/ { v += $2 } /^nonvoluntary_ctxt/ { n += $2 } END { printf "%d %d", v, n }')
   echo "$c $v"
