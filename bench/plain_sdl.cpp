@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
   const std::uint64_t hz = 1000000000;
   std::uint64_t anchor = Nanos();
   int anchor_frame = 0;
-  std::vector<double> intervals;
-  std::uint64_t last = 0;
+  std::vector<double> intervals, starts;
+  std::uint64_t last = 0, last_start = 0;
   double cpu_after_first = 0;
   long long first_ns = 0;
   bool quit = false;
@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
     const timespec until{static_cast<time_t>(due / hz), static_cast<long>(due % hz)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+    const std::uint64_t started = Nanos();
+    if (f > 0) starts.push_back(static_cast<double>(started - last_start) / 1e6);
+    last_start = started;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) quit = true;
@@ -158,6 +161,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "interval_ms_mean %.4f p1 %.4f p50 %.4f p99 %.4f max %.4f\n", mean,
                Percentile(intervals, 0.01), Percentile(intervals, 0.5), Percentile(intervals, 0.99),
                Percentile(intervals, 1.0));
+  std::fprintf(stderr, "start_interval_ms p1 %.4f p50 %.4f p99 %.4f max %.4f\n", Percentile(starts, 0.01),
+               Percentile(starts, 0.5), Percentile(starts, 0.99), Percentile(starts, 1.0));
   std::fprintf(stderr, "cpu_us_per_frame %.1f\n", cpu / n);
   std::fprintf(stderr, "peak_rss_kb %ld\n", ru.ru_maxrss);
   if (audio != 0) SDL_CloseAudioDevice(audio);

@@ -45,6 +45,11 @@ std::unique_ptr<FrameProbe> FrameProbe::FromEnvironment() {
   return std::make_unique<FrameProbe>(latency);
 }
 
+void FrameProbe::Started(std::uint64_t now_ns) {
+  if (last_start_ns_ != 0) start_intervals_ms_.push_back(static_cast<double>(now_ns - last_start_ns_) / 1e6);
+  last_start_ns_ = now_ns;
+}
+
 void FrameProbe::Flipped(std::uint64_t now_ns) {
   if (frames_ == 0) {
     timespec ts{};
@@ -78,14 +83,18 @@ void FrameProbe::Print() const {
   const double end_cpu = CpuMicros();
   // Frames stop while the window is inactive; such pauses are not intervals
   // of the pacing.
-  std::vector<double> running;
+  std::vector<double> running, starts;
   double sum = 0;
   for (double v : intervals_ms_) {
     if (v > kPauseMs) continue;
     running.push_back(v);
     sum += v;
   }
+  for (double v : start_intervals_ms_) {
+    if (v <= kPauseMs) starts.push_back(v);
+  }
   const Spread iv = Spread::Of(running);
+  const Spread st = Spread::Of(starts);
   const double mean = iv.n > 0 ? sum / static_cast<double>(iv.n) : 0;
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
@@ -95,6 +104,8 @@ void FrameProbe::Print() const {
   std::fprintf(stderr, "mean_fps %.3f\n", mean > 0 ? 1000.0 / mean : 0.0);
   std::fprintf(stderr, "interval_ms_mean %.4f p1 %.4f p50 %.4f p99 %.4f max %.4f\n", mean, iv.p1, iv.p50,
                iv.p99, iv.max);
+  std::fprintf(stderr, "start_interval_ms p1 %.4f p50 %.4f p99 %.4f max %.4f\n", st.p1, st.p50, st.p99,
+               st.max);
   std::fprintf(stderr, "pauses %zu\n", intervals_ms_.size() - running.size());
   if (frames_ > 442) {
     std::fprintf(stderr, "cpu_us_per_frame_intro %.1f\n", (cpu_after_intro_ - cpu_after_first_) / 441.0);

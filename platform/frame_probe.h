@@ -31,6 +31,9 @@ class FrameProbe {
   explicit FrameProbe(bool latency) : latency_(latency) {}
 
   bool MeasuresLatency() const { return latency_; }
+  // A frame began at `now_ns` (monotonic), when the wait for it ended: the
+  // pacing itself, before drawing and the flip add their own spread.
+  void Started(std::uint64_t now_ns);
   // A frame's finished picture reached the screen at `now_ns` (monotonic).
   void Flipped(std::uint64_t now_ns);
   // A pointer move stamped `server_ms` by the X server (its monotonic
@@ -49,6 +52,8 @@ class FrameProbe {
   long long first_frame_realtime_ns_ = 0;
   double cpu_after_first_ = 0, cpu_after_intro_ = 0;
   std::vector<double> intervals_ms_;
+  std::uint64_t last_start_ns_ = 0;
+  std::vector<double> start_intervals_ms_;
   bool pointer_pending_ = false;
   std::uint32_t pointer_ms_ = 0;
   std::vector<double> input_ms_;

@@ -419,6 +419,7 @@ bool SdlWindow::WaitForFrame() {
     now = MonotonicNanos();
   }
   pacer_.FrameStarted(now);
+  if (probe_) probe_->Started(now);
   return true;
 }
 
