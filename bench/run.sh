@@ -7,7 +7,8 @@
 # to screen; cue to sound; frame pacing; peak memory; and the replay bench's
 # timedemo rate. Prints figures only; nothing is judged.
 #
-# usage: bench/run.sh [build-dir]   (default: build; about four minutes)
+# usage: bench/run.sh [build-dir]   (default: build; about ten minutes, five
+# of them watching an expert game to its busiest stretch)
 # Needs Xvfb, openbox, xdotool, imagemagick and strace (scripts/deps.sh
 # test), and potamop, plain_sdl, stages_bench, potamop-replay and
 # potamop-soakgen built.
@@ -16,7 +17,11 @@
 # short, the title menu is measured by waiting, then by several hundred
 # pointer moves, the ranking board by clicking RANKING, play by Alt+Up (its
 # first seconds, about five drops), and the game-over overlay by keeping the
-# rag off the field until the limit runs out. CPU time and context switches
+# rag off the field until the limit runs out. Busy play is measured twice:
+# by watching (potamop --watch) the record of an expert game made by
+# expert_game over its stretch with the most drops, and by busy_window, the
+# game's window and frame handlers with 50 and 100 drops set in play (no
+# game reaches them). CPU time and context switches
 # are read from the kernel's per-thread counters of the process while a
 # screen shows; frames are that time span times the game's frame rate. System
 # calls are counted by strace over a few seconds of the title menu. The game
@@ -30,9 +35,11 @@ plain=$build/bench/plain_sdl
 stages=$build/bench/stages/stages_bench
 replay=$build/replay/potamop-replay
 soakgen=$build/tools/soak/potamop-soakgen
-for f in "$game" "$plain" "$stages" "$replay" "$soakgen"; do
+busy=$build/bench/busy_window
+expert=$build/bench/records/expert_game
+for f in "$game" "$plain" "$stages" "$replay" "$soakgen" "$busy" "$expert"; do
   [ -x "$f" ] || {
-    echo "missing $f: build potamop plain_sdl stages_bench potamop-replay potamop-soakgen first" >&2
+    echo "missing $f: build potamop plain_sdl stages_bench potamop-replay potamop-soakgen busy_window expert_game first" >&2
     exit 1
   }
 done
@@ -188,6 +195,7 @@ p_wake=$(wakes_per_frame "$p_sample" "$p_fps")
 p_pre=$(preempt_per_frame "$p_sample" "$p_fps")
 p_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' plain.txt)
 p_jitter=$(awk '$1 == "interval_ms_mean" { printf "%.2f", $8 - $4 }' plain.txt)
+p_start_jitter=$(awk '$1 == "start_interval_ms" { printf "%.2f", $7 - $3 }' plain.txt)
 
 # The overlay's texts light up the field, where play shows only a few drops.
 overlay_shown() {
@@ -254,6 +262,7 @@ game_pid=""
 g_fps=$(field mean_fps game.txt)
 g_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' game.txt)
 g_jitter=$(awk '$1 == "interval_ms_mean" { printf "%.2f", $8 - $4 }' game.txt)
+g_start_jitter=$(awk '$1 == "start_interval_ms" { printf "%.2f", $7 - $3 }' game.txt)
 g_title=$(per_frame "$w_title" "$g_fps")
 g_board=$(per_frame "$w_board" "$g_fps")
 g_play=$(per_frame "$w_play" "$g_fps")
@@ -271,6 +280,56 @@ cue_n=$(awk '$1 == "cue_to_sound_ms" { print $3 }' game.txt)
 over_mark=""
 [ "$over" = yes ] || over_mark="⁵"
 
+# --- busy play: 50 and 100 drops set in the game's window ---
+# busy_window DROPS: prints the CPU sample of 6 s of play with DROPS drops.
+busy_sample() {
+  POTAMOP_FRAME_STATS=1 "$busy" "$1" $((sample_s + 6)) 2>busy-"$1".txt &
+  game_pid=$!
+  wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+  sleep 2
+  sample "$game_pid" "$sample_s"
+  wait "$game_pid" || true
+  game_pid=""
+}
+w_busy50=$(busy_sample 50)
+w_busy100=$(busy_sample 100)
+b_fps50=$(field mean_fps busy-50.txt)
+b_fps100=$(field mean_fps busy-100.txt)
+g_busy50=$(per_frame "$w_busy50" "${b_fps50:-60}")
+g_busy100=$(per_frame "$w_busy100" "${b_fps100:-60}")
+
+# --- an expert game watched: the stretch with the most drops ---
+"$expert" "$work/expert" >expert.txt
+record=$work/expert/replays/$(awk '$1 == "record" { print $2 }' expert.txt)
+most=$(awk '$1 == "most_drops" { print $2 }' expert.txt)
+# The highest count of drops held for at least 8 s (480 frames).
+read -r e_drops e_first e_last < <(awk '$1 == "drops" && $4 - $3 >= 480 { d = $2; f = $3; l = $4 } END { print d, f, l }' expert.txt)
+POTAMOP_FRAME_STATS=1 "$game" --watch "$record" 2>watch.txt &
+game_pid=$!
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+t_shown=$(now_ns)
+# Frames run at 60 a second from the window's first; keep the focus on it
+# (frames stop without it) until a second into the stretch.
+until_ns=$((t_shown + (e_first + 60) * 1000000000 / 60))
+while [ "$(now_ns)" -lt "$until_ns" ]; do
+  focus
+  left=$(((until_ns - $(now_ns)) / 1000000))
+  [ "$left" -le 0 ] && break
+  sleep "$(awk -v ms="$left" 'BEGIN { printf "%.3f", (ms > 5000 ? 5000 : ms) / 1000 }')"
+done
+e_secs=$(((e_last - e_first) / 60 - 2))
+[ "$e_secs" -le "$sample_s" ] || e_secs=$sample_s
+w_expert=$(sample "$game_pid" "$e_secs")
+focus
+xdotool key Escape 2>/dev/null || true
+sleep 1
+kill "$game_pid" 2>/dev/null || true
+wait "$game_pid" || true
+game_pid=""
+w_fps=$(field mean_fps watch.txt)
+g_expert=$(per_frame "$w_expert" "${w_fps:-60}")
+pauses=$(field pauses watch.txt)
+
 # --- the table ---
 cores=$(nproc)
 echo "machine: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $cores cores, Linux $(uname -r)"
@@ -283,8 +342,9 @@ echo "|---|---:|---:|---:|---:|"
 row() { echo "| $1 | $2 | $3 | $4 | $5 |"; }
 row "CPU µs/frame, title menu" "$h_title" "$g_title" "$p_cpu" "$(ratio "$g_title" "$p_cpu")"
 row "CPU µs/frame, play 5 drops" "$h_play5" "$g_play¹" "$p_cpu" "$(ratio "$g_play" "$p_cpu")"
-row "CPU µs/frame, play 50 drops" "$h_play50" "—²" "$p_cpu" "—"
-row "CPU µs/frame, play 100 drops" "$h_play100" "—²" "$p_cpu" "—"
+row "CPU µs/frame, play ${e_drops}+ drops, expert record watched²" "—" "$g_expert" "$p_cpu" "$(ratio "$g_expert" "$p_cpu")"
+row "CPU µs/frame, play 50 drops⁸" "$h_play50" "$g_busy50" "$p_cpu" "$(ratio "$g_busy50" "$p_cpu")"
+row "CPU µs/frame, play 100 drops⁸" "$h_play100" "$g_busy100" "$p_cpu" "$(ratio "$g_busy100" "$p_cpu")"
 row "CPU µs/frame, game-over overlay" "$h_over⁴" "$g_over$over_mark" "$p_cpu" "$(ratio "$g_over" "$p_cpu")"
 row "CPU µs/frame, ranking board" "$h_board" "$g_board" "$p_cpu" "$(ratio "$g_board" "$p_cpu")"
 row "wake-ups/frame (voluntary switches, all threads), title menu" "—" "$g_wake" "$p_wake" "$(ratio "$g_wake" "$p_wake")"
@@ -296,7 +356,8 @@ row "CPU ms to first frame (median of $starts)" "—" "$g_first_cpu" "$p_first_c
 row "input to screen, ms, median / p99 ($in_n moves)⁶" "—" "$in_med / $in_p99" "—" "—"
 row "cue to sound, ms, median / p99 / max ($cue_n sounds)⁷" "—" "$cue_med / $cue_p99 / $cue_max" "—" "—"
 row "frame rate, fps" "—" "$g_fps" "$p_fps" "—"
-row "frame interval jitter p99 − p1, ms" "—" "$g_jitter" "$p_jitter" "—"
+row "frame interval jitter p99 − p1, ms (flip to flip)" "—" "$g_jitter" "$p_jitter" "—"
+row "frame start jitter p99 − p1, ms (the wait alone)⁹" "—" "$g_start_jitter" "$p_start_jitter" "—"
 row "peak resident memory, MB" "—" "$g_rss" "$p_rss" "$(ratio "$g_rss" "$p_rss")"
 row "timedemo fps, intro+title, 10,000 frames" "$td_title³" "—" "—" "—"
 row "timedemo fps, soak script, $(echo "$soak_frames" | sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta') frames" "$td_soak³" "—" "—" "—"
@@ -308,10 +369,9 @@ echo "presents, with the game's sound device set-up (a callback writing silence)
 echo "Window figures move by 10-30 % from run to run on a loaded machine; compare within a run."
 echo
 echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, the rag off the field."
-echo "² Drops grow in number only as the score rises (one more per 10,000 points or per 500"
-echo "  units soaked); the window would show 50 or 100 of them only while watching a record of"
-echo "  a long expert game (potamop --watch), and no such record has been made yet, so those"
-echo "  are measured headless only."
+echo "² potamop --watch of the record expert_game makes: a player that sees the whole field"
+echo "  and moves the pointer anywhere in a frame; it peaks at $most drops and holds ${e_drops} or"
+echo "  more from frame $e_first to $e_last; ${e_secs} s of that stretch (pauses: ${pauses:-?})."
 echo "³ potamop-replay --timedemo, median of three runs; the soak script is potamop-soakgen"
 echo "  ${soak_frames} 1: random play, boards and menus over every screen."
 echo "⁴ Headless, the overlay over a game of 100 drops with the debug line and RETURN lit."
@@ -323,3 +383,8 @@ echo "  the motion event (whole milliseconds, so up to 1 ms early) to the end of
 echo "  the first frame drawn with it."
 echo "⁷ From the frame's start request to the audio callback that mixes the first sample"
 echo "  (512-sample buffers, 23.2 ms); a cue waits one frame before it is started, by design."
+echo "⁸ busy_window: the game's window, sound, pacing and frame handlers with 50 or 100"
+echo "  drops set in play (score held mid-way between multiples of 10,000, limit out of"
+echo "  reach, rag parked); no game played reaches them. Headless: stages_bench, the same count."
+echo "⁹ Intervals between the ends of the waits for each frame, before drawing and the flip"
+echo "  (whose round trip to the X server adds its own spread)."

@@ -59,7 +59,7 @@ run_game() {
   wait $pid
   echo "== $label"
   echo "start to first frame: $(( ($(field first_frame_realtime_ns "$label.txt") - t0) / 1000000 )) ms"
-  grep -E '^(frames|mean_fps|interval_ms_mean|lag_ms|cpu_us|peak_rss)' "$label.txt"
+  grep -E '^(frames|mean_fps|interval_ms_mean|pauses|cpu_us|peak_rss)' "$label.txt"
 }
 
 # run_plain LABEL FRAMES [ARGS...] [-- ENV...]
