@@ -107,6 +107,18 @@ void FrameProbe::Print() const {
   std::fprintf(stderr, "start_interval_ms p1 %.4f p50 %.4f p99 %.4f max %.4f\n", st.p1, st.p50, st.p99,
                st.max);
   std::fprintf(stderr, "pauses %zu\n", intervals_ms_.size() - running.size());
+  // The five longest intervals (pauses aside) and the flip each ended at.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < intervals_ms_.size(); ++i) {
+    if (intervals_ms_[i] <= kPauseMs) order.push_back(i);
+  }
+  const std::size_t shown = std::min<std::size_t>(5, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+                    [&](std::size_t a, std::size_t b) { return intervals_ms_[a] > intervals_ms_[b]; });
+  std::fprintf(stderr, "longest_intervals_ms_at_frame");
+  for (std::size_t k = 0; k < shown; ++k)
+    std::fprintf(stderr, " %.1f@%zu", intervals_ms_[order[k]], order[k] + 2);
+  std::fprintf(stderr, "\n");
   if (frames_ > 442) {
     std::fprintf(stderr, "cpu_us_per_frame_intro %.1f\n", (cpu_after_intro_ - cpu_after_first_) / 441.0);
     std::fprintf(stderr, "cpu_us_per_frame_after_intro %.1f\n",

@@ -49,12 +49,18 @@ overlay_shown() {
   [ "${n:-0}" -gt 50 ]
 }
 for _ in $(seq 150); do overlay_shown && break; sleep 1; done
+over_ns=$(date +%s%N)
 sleep 2
 timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool key Escape
+escape_ns=$(date +%s%N)
 for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -TERM "$game_pid" 2>/dev/null
 wait "$game_pid"
 echo "one game to game over in the window (Xvfb, software renderer), with its record kept:"
-grep -E "^(frames|mean_fps|interval_ms|lag_ms)" game.txt || cat game.txt
+grep -E "^(frames|mean_fps|interval_ms|longest_intervals)" game.txt || cat game.txt
+# The overlay was seen within about a second of game over (one look a second).
+frames=$(awk '$1 == "frames" { print $2 }' game.txt)
+after=$(((escape_ns - over_ns) * 60 / 1000000000))
+echo "game over: about frame $((frames - after - 60)) to $((frames - after)) (the overlay was seen $after frames before the last)"
 ls -l replays/ 2>&1 | tail -n +2
