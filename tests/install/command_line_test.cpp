@@ -3,6 +3,7 @@
 // answered with the usage on standard error and status 2. The game runs with
 // no display here, so a good command line ends in "no display" (status 1),
 // while a bad one must be refused before any window is tried.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ std::string Shown(const Invocation& c) {
   for (const auto& a : c.args) s += " '" + a + "'";
   return s;
 }
+
+// Test names show the command line, not the bytes of the case.
+void PrintTo(const Invocation& c, std::ostream* os) { *os << Shown(c); }
 
 constexpr const char* kGameUsage = "usage: potamop [--scale N] [--fullscreen]";
 constexpr const char* kReplayUsage = "usage: potamop-replay SCRIPT";

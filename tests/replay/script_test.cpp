@@ -2,6 +2,7 @@
 // the one-line message every unusable script or command line gets.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "replay/run.h"
@@ -188,6 +189,12 @@ struct BadCommandLine {
   std::vector<std::string> args;
   const char* message;
 };
+
+// Test names show the command line, not the bytes of the case.
+void PrintTo(const BadCommandLine& c, std::ostream* os) {
+  *os << "potamop-replay";
+  for (const auto& a : c.args) *os << " '" << a << "'";
+}
 
 class CommandLineErrors : public ::testing::TestWithParam<BadCommandLine> {};
 
