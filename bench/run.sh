@@ -36,7 +36,7 @@ stages=$build/bench/stages/stages_bench
 replay=$build/replay/potamop-replay
 soakgen=$build/tools/soak/potamop-soakgen
 busy=$build/bench/busy_window
-expert=$build/bench/records/expert_game
+expert=$build/tests/records/expert_game
 for f in "$game" "$plain" "$stages" "$replay" "$soakgen" "$busy" "$expert"; do
   [ -x "$f" ] || {
     echo "missing $f: build potamop plain_sdl stages_bench potamop-replay potamop-soakgen busy_window expert_game first" >&2

@@ -1,7 +1,8 @@
 // Makes the record of a long expert game, for watching busy screens in the
 // window (bench/run.sh): a player that sees the whole field, moves the
 // pointer anywhere in one frame, and steers the score so that the drop count
-// climbs to the table's 100. Not a test; run by bench/run.sh or by hand.
+// climbs as far as it can (it peaks in the forties: beyond them the drops
+// are too many, too big and too fast for the limit to last).
 //
 // How it climbs: every 501 units soaked bring one more drop, but a frame
 // that ends with the score at 0..99 past a multiple of 10,000 sets the count
@@ -22,18 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "assets/catalogue.h"
-#include "game/game.h"
-#include "records/playback.h"
-#include "records/recorder.h"
 #include "records/store.h"
-#include "replay/headless.h"
-#include "scores/high_scores.h"
+#include "tests/records/play_game.h"
 
 using namespace potamop;
 using namespace potamop::records;
@@ -111,13 +106,11 @@ class Expert {
     if (hoarding && score <= last) {
       if (const int run = CrossingRun(score, s.RagLoad, drops); run > 0) {
         run_left_ = run - 1;
-        ++runs_;
         return {kEmptyWringPx, kEmptyWringPy};
       }
     }
     return Best(s, drops, score, hoarding && score <= last ? last : -1);
   }
-  int Runs() const { return runs_; }
 
  private:
   // The best place this frame: the most units soaked, drops near the bottom
@@ -201,7 +194,6 @@ class Expert {
   }
 
   int run_left_ = 0;
-  int runs_ = 0;
   bool wrung_last_ = false;
 };
 
@@ -215,77 +207,47 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const std::uint32_t seed = argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 7;
 
-  auto s = std::make_unique<GameState>();
-  Random random;
-  random.seed = seed;
-  replay::HeadlessDisplay display(MakeFontCanvas());
-  replay::SilentSound sound(true);
-  replay::ScriptedClock clock({2026, 12, 16, 9, 30, 0}, seed);
-  replay::HeadlessShell shell;
-  static const ImageList pictures = LoadPictures();
-  RememberingClock remembering(clock);
-  FrameContext ctx{*s, random, display.BackSurface(), display.Canvas(), pictures, remembering, 0};
-  FillDefaultScores(s->HighScores);
-  s->ScreenState = kTitleMenu;
-  GameRecorder recorder;
-  const auto send = [&](const InputEvent& e) {
-    recorder.Event(e);
-    ApplyEvent(*s, e, shell);
-  };
-  InputEvent up;
-  up.kind = InputEvent::Kind::kKey;
-  up.key = VK_UP;
-  up.shift = ssAlt;
-  send(up);
-
   Expert expert;
-  std::optional<Record> record;
-  std::array<std::int64_t, 4> first{}, last{};
   const std::array<int, 4> marks{25, 40, 50, 100};
-  std::int64_t frame = 0;
-  int last_x = -1, last_y = -1;
+  std::array<std::int64_t, 4> first{}, last{};
   int most = 0;
-  constexpr std::int64_t kMostFrames = 60 * 60 * 30;
-  while (!record && frame < kMostFrames) {
-    ++frame;
-    if (s->ScreenState == kPlay && s->PlayPhase == kPlaying) {
-      const Choice c = expert.Next(*s);
-      if (c.px != last_x || c.py != last_y) {
-        InputEvent move;
-        move.x = c.px;
-        move.y = c.py;
-        send(move);
-        last_x = c.px;
-        last_y = c.py;
-      }
-    }
-    remembering.Forget();
-    recorder.BeforeFrame(*s, random.seed, sound.Ready());
-    const std::int32_t lag = 16 + static_cast<std::int32_t>(frame % 3 == 0);
-    RunFrame(ctx, display, sound, lag);
-    clock.Advance(lag);
+  // The count of drops in play after frame `frame`.
+  const auto note = [&](const GameState& s, std::int64_t frame) {
+    if (s.ScreenState != kPlay) return;
+    most = std::max(most, s.ActiveDrops);
     for (std::size_t i = 0; i < marks.size(); ++i) {
-      if (s->ScreenState == kPlay && s->ActiveDrops >= marks[i]) {
-        if (first[i] == 0) first[i] = frame;
-        last[i] = frame;
-      }
+      if (s.ActiveDrops < marks[i]) continue;
+      if (first[i] == 0) first[i] = frame;
+      last[i] = frame;
     }
-    record = recorder.AfterFrame(*s, random.seed, lag, remembering);
-    if (s->ScreenState == kPlay) most = std::max(most, s->ActiveDrops);
-    if (std::getenv("EXPERT_TRACE") && frame % 600 == 0)
-      std::fprintf(stderr, "frame %lld score %d drops %d limit %d load %d runs %d\n",
-                   static_cast<long long>(frame), s->Score, s->ActiveDrops, s->Limit, s->RagLoad,
-                   expert.Runs());
-  }
-  if (!record) {
+  };
+  int last_x = -1, last_y = -1;
+  const auto player = [&](const GameState& s, std::int64_t frame) -> std::optional<InputEvent> {
+    note(s, frame - 1);
+    if (s.ScreenState != kPlay || s.PlayPhase != kPlaying) return std::nullopt;
+    const Choice c = expert.Next(s);
+    if (c.px == last_x && c.py == last_y) return std::nullopt;
+    last_x = c.px;
+    last_y = c.py;
+    InputEvent move;
+    move.x = c.px;
+    move.y = c.py;
+    return move;
+  };
+  constexpr std::int64_t kMostFrames = 60 * 60 * 30;
+  const Played played = PlayGame(seed, player, kMostFrames);
+  if (!played.record) {
     std::fprintf(stderr, "expert_game: no game over within %lld frames (score %d, drops %d)\n",
-                 static_cast<long long>(kMostFrames), s->Score, s->ActiveDrops);
+                 static_cast<long long>(kMostFrames), played.end.Score, played.end.ActiveDrops);
     return 1;
   }
+  const std::int64_t frames = played.record->result.frames;
+  note(played.end, frames);
+
   std::string name, error;
   std::error_code made;
   std::filesystem::create_directories(folder, made);
-  if (!WriteRecordFile((std::filesystem::path(folder) / "replays").string(), *record, name, error)) {
+  if (!WriteRecordFile((std::filesystem::path(folder) / "replays").string(), *played.record, name, error)) {
     std::fprintf(stderr, "expert_game: %s\n", error.c_str());
     return 1;
   }
@@ -295,6 +257,6 @@ int main(int argc, char** argv) {
                 static_cast<long long>(last[i]));
   }
   std::printf("most_drops %d\n", most);
-  std::printf("game_over %lld %d\n", static_cast<long long>(frame), s->Score);
+  std::printf("game_over %lld %d\n", static_cast<long long>(frames), played.end.Score);
   return 0;
 }
