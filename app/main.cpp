@@ -73,6 +73,21 @@ class WatchInput : public WindowEvents {
   SdlWindow& window_;
 };
 
+// The canvas's typeface; without one the game cannot be shown: the window
+// goes, the error box names what to install, and the game ends (status 1)
+// without writing hisc.dat.
+bool LoadTypeface(SdlWindow& window, SdlErrorBox& errors) {
+  try {
+    window.LoadTypeface();
+    return true;
+  } catch (const FontError& e) {
+    window.Hide();
+    errors.SetOwner(nullptr);
+    errors.ShowError(e.what());
+    return false;
+  }
+}
+
 // Alt+F8: finalise the display, switch, initialise again. The game's state
 // is left as it is.
 void ToggleFullScreen(TForm1& form, SdlWindow& window) {
@@ -121,7 +136,7 @@ int main(int argc, char** argv) {
     // hidden until the form is created
     window_owner = std::make_unique<SdlWindow>(errors, command.options.scale);
   } catch (const std::exception& e) {
-    errors.ShowError(e.what());  // no display, or no typeface
+    errors.ShowError(e.what());  // no display
     return 1;
   }
   SdlWindow& window = *window_owner;
@@ -159,6 +174,15 @@ int main(int argc, char** argv) {
     playback.emplace(*record);
     playback->Start(form.State(), form.Generator());
   }
+  // A game's first frame, the intro's set-up, draws no text: the typeface
+  // (fontconfig's configuration read whole, the font file opened) is looked
+  // up in the wait for the second frame, and the first is on the screen that
+  // much sooner. A record's first frame may draw text: it waits.
+  bool typeface_loaded = false;
+  if (record) {
+    if (!LoadTypeface(window, errors)) return 1;
+    typeface_loaded = true;
+  }
   // A signal during a long start-up ends the game before its window opens.
   if (!window.QuitRequested()) {
     window.Show();
@@ -189,6 +213,10 @@ int main(int argc, char** argv) {
     // overlay stays until Escape.
     if (playback) lag = playback->NextFrame(form.State()).value_or(lag);
     form.Timer(lag);  // draws and flips one frame
+    if (!typeface_loaded) {
+      if (!LoadTypeface(window, errors)) return 1;
+      typeface_loaded = true;
+    }
   }
 
   // --- shut-down ---

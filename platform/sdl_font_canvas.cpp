@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/text_canvas.h"
@@ -155,9 +156,13 @@ class Face {
   std::unordered_map<char32_t, Glyph> others_;
 };
 
-class FontCanvas : public TextCanvas {
+class FontCanvas : public DeferredTextCanvas {
  public:
-  FontCanvas() : face_(FindFontFace()) {}
+  void LoadTypeface() override {
+    if (face_) return;
+    if (!ttf_) ttf_.emplace();
+    face_ = FindFontFace();
+  }
 
   int TextWidth(std::string_view utf8) override {
     Face& face = CurrentFace();
@@ -194,16 +199,18 @@ class FontCanvas : public TextCanvas {
   Face& CurrentFace() {
     const int pixels = std::clamp(FontPixels(FontSize()), kMinPixels, kMaxPixels);
     if (pixels != current_pixels_) {
+      LoadTypeface();
       auto& slot = faces_[pixels];
-      if (!slot) slot = std::make_unique<Face>(face_, pixels);
+      if (!slot) slot = std::make_unique<Face>(*face_, pixels);
       current_ = slot.get();
       current_pixels_ = pixels;
     }
     return *current_;
   }
 
-  SdlTtf ttf_;
-  FontFace face_;
+  // Declared first: the faces close before the font library stops.
+  std::optional<SdlTtf> ttf_;
+  std::optional<FontFace> face_;
   std::map<int, std::unique_ptr<Face>> faces_;
   Face* current_ = nullptr;
   int current_pixels_ = 0;
@@ -288,7 +295,13 @@ std::vector<char32_t> MissingGlyphs(std::string_view utf8) {
   return missing;
 }
 
-std::unique_ptr<TextCanvas> MakeFontCanvas() { return std::make_unique<FontCanvas>(); }
+std::unique_ptr<TextCanvas> MakeFontCanvas() {
+  auto canvas = std::make_unique<FontCanvas>();
+  canvas->LoadTypeface();
+  return canvas;
+}
+
+std::unique_ptr<DeferredTextCanvas> MakeDeferredFontCanvas() { return std::make_unique<FontCanvas>(); }
 
 }  // namespace potamop
 

@@ -208,13 +208,7 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("cannot create the window: " + why);
   }
-  try {
-    canvas_ = MakeFontCanvas();
-  } catch (...) {
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw;
-  }
+  canvas_ = MakeDeferredFontCanvas();
 }
 
 SdlWindow::~SdlWindow() {

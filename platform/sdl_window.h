@@ -47,9 +47,10 @@ inline constexpr std::uint64_t kNanosPerSecond = 1000000000;
 
 class SdlWindow : public Display, public Shell {
  public:
-  // Opens SDL's video and creates the window hidden, with the text canvas.
+  // Opens SDL's video and creates the window hidden, with the text canvas
+  // (its typeface not yet looked up: LoadTypeface).
   // `scale`: the client area's multiple of 320 x 240, 0 to fit the screen.
-  // Throws std::runtime_error without a display, or the canvas's error.
+  // Throws std::runtime_error without a display.
   SdlWindow(ErrorReporter& errors, int scale);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -70,6 +71,9 @@ class SdlWindow : public Display, public Shell {
   Surface& BackSurface() override { return *back_; }
   TextCanvas& Canvas() override { return *canvas_; }
   void Flip() override;
+  // Finds and opens the canvas's typeface unless done; throws FontError.
+  // Until then the first text measured or drawn does it.
+  void LoadTypeface() { canvas_->LoadTypeface(); }
 
   // --- the shell: both only note the request; the loop carries it out ---
   void ToggleFullScreen() override { fullscreen_requested_ = true; }
@@ -105,7 +109,7 @@ class SdlWindow : public Display, public Shell {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<Surface> back_;
-  std::unique_ptr<TextCanvas> canvas_;
+  std::unique_ptr<DeferredTextCanvas> canvas_;
 
   bool initialised_ = false;
   bool lost_ = false;  // the renderer lost its textures

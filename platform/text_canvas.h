@@ -58,4 +58,15 @@ class FontError : public std::runtime_error {
 // through fontconfig). Throws FontError when no such face can be opened.
 std::unique_ptr<TextCanvas> MakeFontCanvas();
 
+// The same canvas with the typeface found later: by LoadTypeface, or else by
+// the first text measured or drawn, which may then throw FontError. Finding
+// it reads fontconfig's whole configuration, the longest step of the game's
+// start, which a first frame without text need not wait for.
+class DeferredTextCanvas : public TextCanvas {
+ public:
+  // Finds and opens the typeface unless done; throws FontError.
+  virtual void LoadTypeface() = 0;
+};
+std::unique_ptr<DeferredTextCanvas> MakeDeferredFontCanvas();
+
 }  // namespace potamop

@@ -201,6 +201,41 @@ TEST_F(TextCanvasTest, BadUtf8DrawsReplacementsAndNeverCrashes) {
   EXPECT_EQ(s.At(Surface::kWidth - 1, 5) == kMarker, false);
 }
 
+TEST(DeferredTextCanvas, DrawsAndMeasuresAsTheCanvasMadeWithItsTypeface) {
+  // Loaded by the first text measured, by the first drawn, or on request
+  // after its settings were made: the same face, hinting and cells.
+  const auto eager = MakeFontCanvas();
+  const auto measured = MakeDeferredFontCanvas();
+  const auto drawn = MakeDeferredFontCanvas();
+  const auto loaded = MakeDeferredFontCanvas();
+  loaded->SetFontSize(18);
+  loaded->LoadTypeface();
+  EXPECT_EQ(measured->TextWidth("START"), eager->TextWidth("START"));
+  Surface first = MarkedSurface(), reference = MarkedSurface();
+  drawn->TextOut(first, 4, 4, "歴代1位 gy");
+  eager->TextOut(reference, 4, 4, "歴代1位 gy");
+  EXPECT_EQ(Changed(first), Changed(reference));
+  for (int points : {9, 12, 18}) {
+    for (TextCanvas* c :
+         std::initializer_list<TextCanvas*>{eager.get(), measured.get(), drawn.get(), loaded.get()}) {
+      c->SetFontSize(points);
+      c->SetFontColor(kInk);
+      c->SetBrushStyle(BrushStyle::Solid);
+      c->SetBrushColor(kBox);
+    }
+    const std::string text = "ScoreとPass ﾒﾓ RETURN";
+    Surface want = MarkedSurface();
+    eager->TextOut(want, 10, 100, text);
+    for (TextCanvas* c : std::initializer_list<TextCanvas*>{measured.get(), drawn.get(), loaded.get()}) {
+      Surface got = MarkedSurface();
+      c->TextOut(got, 10, 100, text);
+      EXPECT_EQ(Changed(got), Changed(want)) << "size " << points;
+      EXPECT_EQ(c->TextWidth(text), eager->TextWidth(text));
+      EXPECT_EQ(c->TextHeight(), eager->TextHeight());
+    }
+  }
+}
+
 TEST(Utf8, DecodesCodePointsAndOneReplacementPerBadByte) {
   struct Case {
     std::string in;
@@ -253,15 +288,38 @@ TEST(FontFace, HasEveryGlyphTheGameShows) {
 }
 
 TEST(FontFace, NoJapaneseGothicNamesThePackageToInstall) {
+  // Made at once, the canvas fails; deferred, its lookup does, and then
+  // again its first text rather than drawing in some other face.
+  const auto names_package = [](const FontError& e) {
+    return std::string(e.what()).find("fonts-monapo") != std::string::npos;
+  };
   EXPECT_EXIT(
       {
         FcConfigSetCurrent(FcConfigCreate());  // a font configuration without fonts
         try {
           MakeFontCanvas();
         } catch (const FontError& e) {
-          std::exit(std::string(e.what()).find("fonts-monapo") != std::string::npos ? 3 : 2);
+          std::exit(names_package(e) ? 3 : 2);
         }
         std::exit(1);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(
+      {
+        FcConfigSetCurrent(FcConfigCreate());
+        const auto canvas = MakeDeferredFontCanvas();
+        int failures = 0;
+        try {
+          canvas->LoadTypeface();
+        } catch (const FontError& e) {
+          failures += names_package(e);
+        }
+        try {
+          canvas->TextWidth("START");
+        } catch (const FontError& e) {
+          failures += names_package(e);
+        }
+        std::exit(failures == 2 ? 3 : 2);
       },
       ::testing::ExitedWithCode(3), "");
 }
