@@ -1,8 +1,8 @@
 #include "records/format.h"
 
 #include "game/game.h"
+#include "records/sha256.h"
 
-#include <openssl/evp.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -157,13 +157,6 @@ bool ReadMove(Cursor& c, std::int32_t& px, std::int32_t& py, InputEvent& e) {
   e.x = px = static_cast<std::int32_t>(x);
   e.y = py = static_cast<std::int32_t>(y);
   return true;
-}
-
-std::array<unsigned char, 32> Sha256(std::string_view bytes) {
-  std::array<unsigned char, 32> md{};
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md.data(), &len, EVP_sha256(), nullptr);
-  return md;
 }
 
 void ReadState(Cursor& c, GameState& s) {

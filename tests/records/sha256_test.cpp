@@ -1,0 +1,46 @@
+// The records' own SHA-256 against the published examples and, over every
+// length around the block's edges and its two-block padding, OpenSSL's.
+#include "records/sha256.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <string>
+
+namespace potamop::records {
+namespace {
+
+std::string Hex(const std::array<unsigned char, 32>& md) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char b : md) s += {kHex[b >> 4], kHex[b & 15]};
+  return s;
+}
+
+TEST(Sha256, PublishedExamples) {
+  const struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hex(Sha256(c.in)), c.out) << c.in.size() << " bytes";
+}
+
+TEST(Sha256, AgreesWithOpenSslAtEveryLengthUpTo300Bytes) {
+  std::string bytes;
+  for (int n = 0; n <= 300; ++n) {
+    std::array<unsigned char, 32> want{};
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), want.data(), &len, EVP_sha256(), nullptr);
+    ASSERT_EQ(Hex(Sha256(bytes)), Hex(want)) << n << " bytes";
+    bytes.push_back(static_cast<char>(n * 151 + 7));  // every byte value, high bit too
+  }
+}
+
+}  // namespace
+}  // namespace potamop::records
