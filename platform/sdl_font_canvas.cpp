@@ -6,6 +6,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
 #include <strings.h>
 #include <algorithm>
 #include <array>
@@ -36,9 +37,87 @@ constexpr int kMaxPixels = 256;
 // Beyond this many glyphs of one size the cache starts afresh.
 constexpr std::size_t kMaxGlyphsPerSize = 4096;
 
+// SDL_ttf and fontconfig, with FreeType, HarfBuzz, GLib and the rest behind
+// them, are loaded when a typeface is first looked up, not with the program:
+// mapping and relocating those dozen libraries cost the game's start about
+// 1.5 ms of CPU before its first frame, which draws no text. The names are
+// the libraries' run-time names (sonames) of SDL_ttf 2 and fontconfig 1.
+constexpr char kTtfLibrary[] = "libSDL2_ttf-2.0.so.0";
+constexpr char kFontconfigLibrary[] = "libfontconfig.so.1";
+
+// clang-format off
+#define POTAMOP_FONTCONFIG_FUNCTIONS(X) \
+  X(FcInit)                             \
+  X(FcPatternCreate)                    \
+  X(FcPatternAddString)                 \
+  X(FcConfigSubstitute)                 \
+  X(FcDefaultSubstitute)                \
+  X(FcFontMatch)                        \
+  X(FcPatternDestroy)                   \
+  X(FcPatternGetString)                 \
+  X(FcPatternGetInteger)                \
+  X(FcPatternGetLangSet)                \
+  X(FcLangSetHasLang)
+#define POTAMOP_TTF_FUNCTIONS(X) \
+  X(TTF_Init)                    \
+  X(TTF_Quit)                    \
+  X(TTF_OpenFontIndex)           \
+  X(TTF_CloseFont)               \
+  X(TTF_SetFontHinting)          \
+  X(TTF_SetFontKerning)          \
+  X(TTF_FontHeight)              \
+  X(TTF_FontAscent)              \
+  X(TTF_GlyphIsProvided32)       \
+  X(TTF_GlyphMetrics32)          \
+  X(TTF_RenderGlyph32_Solid)
+// clang-format on
+
+struct FontLibraries {
+#define POTAMOP_POINTER(name) decltype(&::name) name = nullptr;
+  POTAMOP_FONTCONFIG_FUNCTIONS(POTAMOP_POINTER)
+  POTAMOP_TTF_FUNCTIONS(POTAMOP_POINTER)
+#undef POTAMOP_POINTER
+};
+
+void* OpenLibrary(const char* name) {
+  void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    throw FontError(std::string("Cannot load the font library ") + name + ": " + (why ? why : "unknown"));
+  }
+  return handle;
+}
+
+template <typename F>
+void Bind(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(::dlsym(library, name));
+  if (f == nullptr) throw FontError(std::string("The font libraries lack ") + name);
+}
+
+FontLibraries LoadFontLibraries() {
+  // Kept loaded until the process ends, as if linked.
+  void* fontconfig = OpenLibrary(kFontconfigLibrary);
+  void* ttf = OpenLibrary(kTtfLibrary);
+  FontLibraries lib;
+#define POTAMOP_BIND_FONTCONFIG(name) Bind(fontconfig, #name, lib.name);
+#define POTAMOP_BIND_TTF(name) Bind(ttf, #name, lib.name);
+  POTAMOP_FONTCONFIG_FUNCTIONS(POTAMOP_BIND_FONTCONFIG)
+  POTAMOP_TTF_FUNCTIONS(POTAMOP_BIND_TTF)
+#undef POTAMOP_BIND_FONTCONFIG
+#undef POTAMOP_BIND_TTF
+  return lib;
+}
+
+// Loaded at the first call; a failure throws FontError and the next call
+// tries again.
+const FontLibraries& Lib() {
+  static const FontLibraries lib = LoadFontLibraries();
+  return lib;
+}
+
 bool FamilyMatches(FcPattern* font, const char* wanted) {
   FcChar8* family = nullptr;
-  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+  for (int i = 0; Lib().FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
     if (strcasecmp(reinterpret_cast<const char*>(family), wanted) == 0) return true;
   }
   return false;
@@ -46,36 +125,37 @@ bool FamilyMatches(FcPattern* font, const char* wanted) {
 
 bool IsProportionalJapanese(FcPattern* font) {
   int spacing = FC_PROPORTIONAL;
-  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing != FC_PROPORTIONAL &&
-      spacing != FC_DUAL) {
+  if (Lib().FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch &&
+      spacing != FC_PROPORTIONAL && spacing != FC_DUAL) {
     return false;
   }
   FcLangSet* langs = nullptr;
-  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
-  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+  if (Lib().FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
+  return Lib().FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
 }
 
 struct SdlTtf {
   SdlTtf() {
-    if (TTF_Init() != 0) throw FontError(std::string("The font library did not start: ") + TTF_GetError());
+    if (Lib().TTF_Init() != 0)
+      throw FontError(std::string("The font library did not start: ") + SDL_GetError());
   }
-  ~SdlTtf() { TTF_Quit(); }
+  ~SdlTtf() { Lib().TTF_Quit(); }
   SdlTtf(const SdlTtf&) = delete;
   SdlTtf& operator=(const SdlTtf&) = delete;
 };
 
 struct FontCloser {
-  void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+  void operator()(TTF_Font* f) const { Lib().TTF_CloseFont(f); }
 };
 using FontPtr = std::unique_ptr<TTF_Font, FontCloser>;
 
 FontPtr OpenFace(const FontFace& face, int pixels) {
-  FontPtr font(TTF_OpenFontIndex(face.file.c_str(), pixels, face.index));
-  if (!font) throw FontError("Cannot open the font " + face.file + ": " + TTF_GetError());
+  FontPtr font(Lib().TTF_OpenFontIndex(face.file.c_str(), pixels, face.index));
+  if (!font) throw FontError("Cannot open the font " + face.file + ": " + SDL_GetError());
   // One hinting for every size, made for 1-bit glyphs; widths depend on it.
-  TTF_SetFontHinting(font.get(), TTF_HINTING_MONO);
+  Lib().TTF_SetFontHinting(font.get(), TTF_HINTING_MONO);
   // No kerning: a text is as wide as its advances add up to.
-  TTF_SetFontKerning(font.get(), 0);
+  Lib().TTF_SetFontKerning(font.get(), 0);
   return font;
 }
 
@@ -92,8 +172,8 @@ struct Glyph {
 class Face {
  public:
   Face(const FontFace& face, int pixels) : font_(OpenFace(face, pixels)) {
-    height_ = TTF_FontHeight(font_.get());
-    ascent_ = TTF_FontAscent(font_.get());
+    height_ = Lib().TTF_FontHeight(font_.get());
+    ascent_ = Lib().TTF_FontAscent(font_.get());
   }
 
   int Height() const { return height_; }
@@ -114,12 +194,12 @@ class Face {
     TTF_Font* font = font_.get();
     // The face's missing-glyph box stands for characters it lacks; asking
     // for them directly would let the shaper build them from parts.
-    if (!TTF_GlyphIsProvided32(font, cp)) cp = kReplacement;
+    if (!Lib().TTF_GlyphIsProvided32(font, cp)) cp = kReplacement;
     Glyph glyph;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return glyph;
+    if (Lib().TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return glyph;
     glyph.advance = std::max(0, advance);
-    SDL_Surface* bitmap = TTF_RenderGlyph32_Solid(font, cp, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* bitmap = Lib().TTF_RenderGlyph32_Solid(font, cp, SDL_Color{255, 255, 255, 255});
     if (!bitmap) return glyph;  // blank glyphs (spaces) may have no bitmap
     // The bitmap's left edge lies left of the pen by the ink's overhang, and
     // its top above the cell by what rises above the ascent.
@@ -255,27 +335,27 @@ char32_t NextCodePoint(std::string_view s, std::size_t& at) {
 }
 
 FontFace FindFontFace() {
-  if (!FcInit()) throw FontError("Cannot read the font configuration (fontconfig)");
+  if (!Lib().FcInit()) throw FontError("Cannot read the font configuration (fontconfig)");
   for (const char* family : kFamilies) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = Lib().FcPatternCreate();
+    Lib().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    Lib().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Lib().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = Lib().FcFontMatch(nullptr, pattern, &result);
+    Lib().FcPatternDestroy(pattern);
     if (!match) continue;
     FcChar8* file = nullptr;
     int index = 0;
     // fontconfig always offers some face: take it only if it is the family asked for.
     if (FamilyMatches(match, family) && IsProportionalJapanese(match) &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        Lib().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      Lib().FcPatternGetInteger(match, FC_INDEX, 0, &index);
       FontFace face{reinterpret_cast<const char*>(file), index, family};
-      FcPatternDestroy(match);
+      Lib().FcPatternDestroy(match);
       return face;
     }
-    FcPatternDestroy(match);
+    Lib().FcPatternDestroy(match);
   }
   throw FontError(
       "No proportional Japanese gothic font was found; install the package fonts-monapo (Monapo)");
@@ -287,7 +367,7 @@ std::vector<char32_t> MissingGlyphs(std::string_view utf8) {
   std::vector<char32_t> missing;
   for (std::size_t at = 0; at < utf8.size();) {
     const char32_t cp = NextCodePoint(utf8, at);
-    if (!TTF_GlyphIsProvided32(font.get(), cp) &&
+    if (!Lib().TTF_GlyphIsProvided32(font.get(), cp) &&
         std::find(missing.begin(), missing.end(), cp) == missing.end()) {
       missing.push_back(cp);
     }

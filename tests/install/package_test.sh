@@ -43,7 +43,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = potamop ] || fail "Package: $(field Package)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-# The libraries come from shlibdeps, the font and fontconfig are named.
+# The libraries come from shlibdeps; the font, fontconfig and the libraries
+# loaded at run time (SDL_ttf, fontconfig's) are named.
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
 for want in fonts-monapo fontconfig libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16; do
   printf '%s\n' "$depends" | grep -qx "$want" || fail "Depends lacks $want: $(field Depends)"
