@@ -1,6 +1,6 @@
-// SHA-256 (FIPS 180-4) of a byte string: the records' check values and
-// digests. Our own few lines, so the game links no cryptography library
-// for them (loading one costs every start a millisecond).
+// SHA-256 of a byte string: the records' check values and digests. libmd's,
+// a small library of message digests: loading a whole cryptography library
+// for this one function cost every start of the game a millisecond.
 #pragma once
 
 #include <array>

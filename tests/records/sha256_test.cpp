@@ -1,5 +1,6 @@
-// The records' own SHA-256 against the published examples and, over every
-// length around the block's edges and its two-block padding, OpenSSL's.
+// The records' SHA-256 (libmd's, behind records/sha256.h) against the
+// published examples and, over every length around the block's edges and
+// its two-block padding, OpenSSL's.
 #include "records/sha256.h"
 
 #include <gtest/gtest.h>
