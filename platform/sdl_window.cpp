@@ -347,6 +347,7 @@ bool SdlWindow::CanDraw() {
 void SdlWindow::Flip() {
   if (!CanDraw()) return;
   Present();
+  repaint_ = false;
   if (probe_) probe_->Flipped(MonotonicNanos());
 }
 
@@ -385,11 +386,18 @@ void SdlWindow::HandleEvents(WindowEvents& sink) {
 
 void SdlWindow::WaitIdle(WindowEvents& sink) {
   restart_pacing_ = true;
+  Repaint();  // exposed while the frames stopped
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, 100)) {
     Handle(e, sink);
     HandleEvents(sink);
+    Repaint();
   }
+}
+
+void SdlWindow::Repaint() {
+  if (repaint_ && CanDraw()) Present();
+  repaint_ = false;
 }
 
 bool SdlWindow::WaitForFrame() {
@@ -443,8 +451,9 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
           minimised_ = false;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          // While no frames run, the last frame is shown again.
-          if (CanDraw()) Present();
+          // The last frame is shown again, unless a new frame comes first:
+          // while frames run, the one these events are read for.
+          repaint_ = true;
           break;
         default:
           break;

@@ -89,8 +89,9 @@ class SdlWindow : public Display, public Shell {
   // Handles everything waiting; called right before each frame, so a frame
   // always draws with the input that came in before it.
   void HandleEvents(WindowEvents& sink);
-  // While no frames run: waits up to 100 ms for input and handles it; the
-  // next frame then counts its time afresh.
+  // While no frames run: waits up to 100 ms for input and handles it, and
+  // shows the last frame again where the window was exposed; the next frame
+  // then counts its time afresh.
   void WaitIdle(WindowEvents& sink);
   // Sleeps until the next frame's moment (60 per second, on the monotonic
   // clock). Returns false early when a quit signal came in.
@@ -100,6 +101,7 @@ class SdlWindow : public Display, public Shell {
  private:
   void Handle(const SDL_Event& e, WindowEvents& sink);
   void Present();
+  void Repaint();  // the last frame again, if the window was exposed since
   bool MakeTexture();
   void AwaitWindowFrame();
   unsigned MouseShift() const;
@@ -112,7 +114,8 @@ class SdlWindow : public Display, public Shell {
   std::unique_ptr<DeferredTextCanvas> canvas_;
 
   bool initialised_ = false;
-  bool lost_ = false;  // the renderer lost its textures
+  bool lost_ = false;     // the renderer lost its textures
+  bool repaint_ = false;  // exposed since the last present
   bool full_screen_ = false;
   int scale_;  // as asked for; 0: fit the screen
   bool placement_stored_ = false;
