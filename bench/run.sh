@@ -7,7 +7,7 @@
 # to screen; cue to sound; frame pacing; peak memory; and the replay bench's
 # timedemo rate. Prints figures only; nothing is judged.
 #
-# usage: bench/run.sh [build-dir]   (default: build; about ten minutes, five
+# usage: bench/run.sh [build-dir]   (default: build; about eleven minutes, five
 # of them watching an expert game to its busiest stretch)
 # Needs Xvfb, openbox, xdotool, imagemagick and strace (scripts/deps.sh
 # test), and potamop, plain_sdl, stages_bench, potamop-replay and
@@ -190,7 +190,7 @@ p_sys=$(syscalls_per_frame "$plain_pid" "$strace_s" 60)
 wait "$plain_pid"
 plain_pid=""
 p_fps=$(field mean_fps plain.txt)
-p_cpu=$(per_frame "$p_sample" "$p_fps")
+p_cpu1=$(per_frame "$p_sample" "$p_fps")
 p_wake=$(wakes_per_frame "$p_sample" "$p_fps")
 p_pre=$(preempt_per_frame "$p_sample" "$p_fps")
 p_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' plain.txt)
@@ -280,6 +280,22 @@ cue_n=$(awk '$1 == "cue_to_sound_ms" { print $3 }' game.txt)
 over_mark=""
 [ "$over" = yes ] || over_mark="⁵"
 
+# The floor again, between the game and the busy screens, and once more at
+# the end: the machine's speed drifts over minutes, so the floor each ratio
+# is taken against is the median of three samples spread over the run.
+floor_cpu() {
+  local s
+  wid=""
+  "$plain" $(((sample_s + 3) * 60)) 2>plain-again.txt &
+  plain_pid=$!
+  sleep 1.5
+  s=$(sample "$plain_pid" "$sample_s")
+  wait "$plain_pid"
+  plain_pid=""
+  per_frame "$s" "$(field mean_fps plain-again.txt)"
+}
+p_cpu2=$(floor_cpu)
+
 # --- busy play: 50 and 100 drops set in the game's window ---
 # busy_window DROPS: prints the CPU sample of 6 s of play with DROPS drops.
 busy_sample() {
@@ -329,6 +345,8 @@ game_pid=""
 w_fps=$(field mean_fps watch.txt)
 g_expert=$(per_frame "$w_expert" "${w_fps:-60}")
 pauses=$(field pauses watch.txt)
+p_cpu3=$(floor_cpu)
+p_cpu=$(median3 "$p_cpu1" "$p_cpu2" "$p_cpu3")
 
 # --- the table ---
 cores=$(nproc)
@@ -366,6 +384,8 @@ echo "Headless: stages_bench whole frames (clear to flip, no upload). Window: ${
 echo "screen, CPU of all the process's threads (drawing, upload, present, input, pacing, sound)"
 echo "divided by the frames shown in that time. The floor reads input, clears, uploads and"
 echo "presents, with the game's sound device set-up (a callback writing silence) and pacing."
+echo "The floor's CPU is the median of three samples taken at the start, middle and end of"
+echo "the window measurements: $p_cpu1, $p_cpu2 and $p_cpu3 µs/frame."
 echo "Window figures move by 10-30 % from run to run on a loaded machine; compare within a run."
 echo
 echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, the rag off the field."
