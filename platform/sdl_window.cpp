@@ -242,10 +242,41 @@ void SdlWindow::Show() {
 void SdlWindow::Hide() { SDL_HideWindow(window_); }
 
 bool SdlWindow::MakeTexture() {
+  TakeTextureBack();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                Surface::kWidth, Surface::kHeight);
-  return texture_ != nullptr;
+  if (texture_ == nullptr) return false;
+  // A new texture holds nothing yet: the back surface as it stands, so that
+  // an exposed window shows that until the next frame.
+  SDL_UpdateTexture(texture_, nullptr, back_->Pixels(), Surface::kWidth * 4);
+  lendable_ = true;
+  return true;
+}
+
+void SdlWindow::LendTexture() {
+  if (lent_ || !lendable_) return;
+  void* memory = nullptr;
+  int pitch = 0;
+  // Rows of another length cannot be drawn in: the frame is uploaded instead.
+  if (SDL_LockTexture(texture_, nullptr, &memory, &pitch) != 0) {
+    lendable_ = false;
+    return;
+  }
+  if (pitch != Surface::kWidth * 4) {
+    SDL_UnlockTexture(texture_);
+    lendable_ = false;
+    return;
+  }
+  back_->DrawIn(static_cast<std::uint32_t*>(memory));
+  lent_ = true;
+}
+
+void SdlWindow::TakeTextureBack() {
+  if (!lent_) return;
+  SDL_UnlockTexture(texture_);
+  back_->DrawIn(nullptr);
+  lent_ = false;
 }
 
 bool SdlWindow::InitialiseDisplay() {
@@ -274,12 +305,13 @@ bool SdlWindow::InitialiseDisplay() {
     vsync_ = (flags & SDL_RENDERER_PRESENTVSYNC) && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
              !(info.flags & SDL_RENDERER_SOFTWARE);
   }
+  // A new back surface comes black, with a fresh canvas: default settings.
+  TakeTextureBack();
+  back_->Clear();
   if (!MakeTexture()) {
     errors_.ShowError(std::string("cannot make the back surface: ") + SDL_GetError());
     return false;
   }
-  // A new back surface comes with a fresh canvas: default settings.
-  back_->Clear();
   canvas_->SetFontSize(9);
   canvas_->SetFontColor(clBlack);
   canvas_->SetBrushStyle(BrushStyle::Solid);
@@ -292,6 +324,7 @@ bool SdlWindow::InitialiseDisplay() {
 
 void SdlWindow::FinaliseDisplay() {
   initialised_ = false;
+  TakeTextureBack();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
 }
@@ -334,7 +367,7 @@ void SdlWindow::AwaitWindowFrame() {
   }
 }
 
-bool SdlWindow::CanDraw() {
+bool SdlWindow::Ready() {
   if (!initialised_ || renderer_ == nullptr) return false;
   if (lost_ || texture_ == nullptr) {
     // The renderer lost its textures (device reset): make them again.
@@ -344,15 +377,26 @@ bool SdlWindow::CanDraw() {
   return true;
 }
 
+bool SdlWindow::CanDraw() {
+  if (!Ready()) return false;
+  // The frame is drawn straight in the texture: no upload at the flip.
+  LendTexture();
+  return true;
+}
+
 void SdlWindow::Flip() {
-  if (!CanDraw()) return;
+  if (!Ready()) return;
+  if (lent_) {
+    TakeTextureBack();
+  } else {
+    SDL_UpdateTexture(texture_, nullptr, back_->Pixels(), Surface::kWidth * 4);
+  }
   Present();
   repaint_ = false;
   if (probe_) probe_->Flipped(MonotonicNanos());
 }
 
 void SdlWindow::Present() {
-  SDL_UpdateTexture(texture_, nullptr, back_->Pixels(), Surface::kWidth * 4);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const Letterbox box = Letterbox::Fit(w, h);
@@ -396,7 +440,12 @@ void SdlWindow::WaitIdle(WindowEvents& sink) {
 }
 
 void SdlWindow::Repaint() {
-  if (repaint_ && CanDraw()) Present();
+  // The texture holds the last frame shown (or what a frame cut short by an
+  // error left on the back surface).
+  if (repaint_ && Ready()) {
+    TakeTextureBack();
+    Present();
+  }
   repaint_ = false;
 }
 

@@ -100,9 +100,14 @@ class SdlWindow : public Display, public Shell {
 
  private:
   void Handle(const SDL_Event& e, WindowEvents& sink);
-  void Present();
+  void Present();  // the texture, as it stands
   void Repaint();  // the last frame again, if the window was exposed since
+  bool Ready();    // initialised, with a texture
   bool MakeTexture();
+  // The back surface draws in the texture's own memory until taken back
+  // (unless the texture cannot lend it: the flip then uploads).
+  void LendTexture();
+  void TakeTextureBack();
   void AwaitWindowFrame();
   unsigned MouseShift() const;
 
@@ -114,7 +119,9 @@ class SdlWindow : public Display, public Shell {
   std::unique_ptr<DeferredTextCanvas> canvas_;
 
   bool initialised_ = false;
-  bool lost_ = false;     // the renderer lost its textures
+  bool lost_ = false;  // the renderer lost its textures
+  bool lent_ = false;  // the back surface draws in the locked texture
+  bool lendable_ = true;
   bool repaint_ = false;  // exposed since the last present
   bool full_screen_ = false;
   int scale_;  // as asked for; 0: fit the screen

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real game in an X server of its own, driven like a player would:
 # first start without hisc.dat (the error box comes before the window), the
-# intro, the title menu against a reference picture, the hover boxes in the
+# intro, the title menu against a reference picture, the window covered and
+# uncovered while its frames stand still, the hover boxes in the
 # window and in full screen, Alt+F8 twice, Escape, then a second start ended
 # by SIGTERM and a third ended by Alt+F4. Exits 77 (skipped) where the X
 # tools are missing.
@@ -63,6 +64,26 @@ if [ "${POTAMOP_UPDATE_REFERENCE:-0}" = 1 ]; then
 fi
 diff=$(compare -metric AE "$reference" title.png null: 2>&1)
 [ "$diff" = "0" ] && pass "title menu matches the reference" || fail "title menu differs from the reference in $diff pixels"
+
+# --- covered and uncovered while the frames stand still (another window has
+# the focus): the window shows the last frame again ---
+xmessage -title potamop-cover -geometry 360x280+$((x - 20))+$((y - 20)) cover >/dev/null 2>&1 &
+cover_pid=$!
+cover=""
+if wait_for 'cover=$(xdotool search --onlyvisible --name "^potamop-cover$" 2>/dev/null | head -1); [ -n "$cover" ]' 50; then
+  sleep 0.5
+  xdotool windowmove "$cover" 700 500
+  sleep 0.5
+  shot "$main" exposed.png
+  diff=$(compare -metric AE title.png exposed.png null: 2>&1)
+  [ "$diff" = "0" ] && pass "uncovered: the last frame again" || fail "uncovered window differs from the last frame in $diff pixels"
+else
+  fail "no covering window"
+fi
+kill "$cover_pid" 2>/dev/null
+wait "$cover_pid" 2>/dev/null
+activate "$main"
+sleep 0.3
 
 # START cell (50,150) and RANKING cell (180,150), 24 px tall.
 xdotool mousemove --window "$main" 100 165

@@ -5,7 +5,7 @@
 # working folder is $work and DISPLAY points at the new server; set
 # game_pid to the game's process so that the clean-up ends it.
 
-for tool in Xvfb openbox xdotool xwininfo xprop import compare convert; do
+for tool in Xvfb openbox xdotool xwininfo xprop xmessage import compare convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
