@@ -23,7 +23,8 @@
 # game's window and frame handlers with 50 and 100 drops set in play (no
 # game reaches them). CPU time and context switches
 # are read from the kernel's per-thread counters of the process while a
-# screen shows; frames are that time span times the game's frame rate. System
+# screen shows, in turns with the floor's; frames are that time span times
+# 60. System
 # calls are counted by strace over a few seconds of the title menu. The game
 # runs with its probes on (POTAMOP_FRAME_STATS, POTAMOP_LATENCY_PROBE).
 set -eu
@@ -64,9 +65,10 @@ for n in $(seq 170 230); do
   fi
 done
 work=$(mktemp -d)
-xvfb_pid="" wm_pid="" game_pid="" plain_pid="" wid=""
+xvfb_pid="" wm_pid="" game_pid="" plain_pid="" twin_pid="" wid=""
 cleanup() {
-  for p in $game_pid $plain_pid $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  [ -z "$twin_pid" ] || kill -CONT "$twin_pid" 2>/dev/null || true
+  for p in $game_pid $plain_pid $twin_pid $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -116,9 +118,51 @@ syscalls_per_frame() {
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a ~ /^[0-9.]+$/ && b > 0) printf "%.2f×", a / b; else print "—" }'
 }
-median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 threads() { ls /proc/"$1"/task | wc -l; }
+
+# The floor's CPU is taken in turns with the game's, a second each, so both
+# see the same machine: the machine's speed drifts by tens of per cent over
+# seconds to minutes. The floor's twin, a plain program kept stopped at the
+# screen's top left, runs only for its turns, with the focus; the game's
+# frames stand still meanwhile, as they do whenever its window lacks the
+# focus.
+pair_rounds=6
+# paired NAME PID SECONDS: the game's CPU sample summed over its turns (as
+# sample prints it); each turn's figures go to pair-NAME.txt.
+paired() {
+  local name=$1 pid=$2 turn g p game_wid=$wid
+  turn=$(awk -v s="$3" -v n="$pair_rounds" 'BEGIN { printf "%.2f", s / n }')
+  : >pair-"$name".txt
+  for _ in $(seq "$pair_rounds"); do
+    wid=$game_wid
+    focus
+    sleep 0.3
+    g=$(sample "$pid" "$turn")
+    kill -CONT "$twin_pid"
+    wid=$twin_wid
+    focus
+    sleep 0.3
+    p=$(sample "$twin_pid" "$turn")
+    kill -STOP "$twin_pid"
+    echo "$g $p" >>pair-"$name".txt
+  done
+  wid=$game_wid
+  focus
+  awk '{ c += $1; w += $2; v += $3; n += $4 } END { printf "%.0f %.0f %d %d\n", c, w, v, n }' pair-"$name".txt
+}
+# pair_game NAME, pair_floor NAME, pair_ratio NAME: the game's and the
+# floor's CPU µs/frame over the turns (their medians), and the median of the
+# turns' ratios, game to floor.
+pair_game() { median $(awk '{ printf "%.1f\n", ($1 / 1000) / ($2 / 1e9 * 60) }' pair-"$1".txt); }
+pair_floor() { median $(awk '{ printf "%.1f\n", ($5 / 1000) / ($6 / 1e9 * 60) }' pair-"$1".txt); }
+pair_ratio() {
+  awk '{ printf "%.3f\n", ($1 / $2) / ($5 / $6) }' pair-"$1".txt | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.2f×", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 load_start=$(loadavg)
 
@@ -138,7 +182,7 @@ timedemo() {
   for _ in 1 2 3; do
     runs+=("$("$replay" "$1" --timedemo 2>/dev/null | awk '/ fps$/ { printf "%.0f\n", $(NF - 1) }')")
   done
-  median3 "${runs[@]}"
+  median "${runs[@]}"
 }
 # A score table first: the replays and the game then read one, as a player's
 # would, and the game opens no error box.
@@ -197,6 +241,15 @@ p_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' plain.txt)
 p_jitter=$(awk '$1 == "interval_ms_mean" { printf "%.2f", $8 - $4 }' plain.txt)
 p_start_jitter=$(awk '$1 == "start_interval_ms" { printf "%.2f", $7 - $3 }' plain.txt)
 
+# The floor's twin for the turns (an hour of frames at most), out of the
+# game's way and stopped until its first turn.
+"$plain" 216000 2>/dev/null &
+twin_pid=$!
+twin_wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$twin_pid" | head -1)
+xdotool windowmove "$twin_wid" 0 0
+sleep 1
+kill -STOP "$twin_pid"
+
 # The overlay's texts light up the field, where play shows only a few drops.
 overlay_shown() {
   import -window "$1" shot.png 2>/dev/null || return 1
@@ -212,7 +265,7 @@ focus
 xdotool mousemove --window "$wid" 160 60 click 1
 sleep 3
 g_threads=$(threads "$game_pid")
-w_title=$(sample "$game_pid" "$sample_s")
+w_title=$(paired title "$game_pid" "$sample_s")
 g_sys=$(syscalls_per_frame "$game_pid" "$strace_s" 60)
 # Input to screen: pointer moves across the title menu, 37 ms apart so they
 # fall on every phase of the frame; the game times each from the X server's
@@ -227,7 +280,7 @@ xdotool mousemove --window "$wid" 160 60
 sleep 0.5
 xdotool mousemove --window "$wid" 250 165 click 1
 sleep 0.5
-w_board=$(sample "$game_pid" "$sample_s")
+w_board=$(paired board "$game_pid" "$sample_s")
 # RETURN on the board, back to the title menu.
 xdotool mousemove --window "$wid" 160 225 click 1
 sleep 0.5
@@ -236,7 +289,7 @@ xdotool mousemove --window "$wid" 310 10
 focus
 xdotool key alt+Up 2>/dev/null
 sleep 0.5
-w_play=$(sample "$game_pid" "$sample_s")
+w_play=$(paired play "$game_pid" "$sample_s")
 # The limit runs out in about 45 s; wait at most two minutes.
 over=no
 for _ in $(seq 160); do
@@ -248,7 +301,7 @@ for _ in $(seq 160); do
   sleep 0.5
 done
 sleep 0.5
-w_over=$(sample "$game_pid" "$sample_s")
+w_over=$(paired over "$game_pid" "$sample_s")
 # A game that has ended (a zombie still answers kill -0) has no threads left.
 if [ ! -r "/proc/$game_pid/task/$game_pid/schedstat" ] || grep -q '^State:.*Z' "/proc/$game_pid/status"; then
   echo "the game ended before it was measured; its output:" >&2
@@ -263,10 +316,10 @@ g_fps=$(field mean_fps game.txt)
 g_rss=$(awk '$1 == "peak_rss_kb" { printf "%.1f", $2 / 1024 }' game.txt)
 g_jitter=$(awk '$1 == "interval_ms_mean" { printf "%.2f", $8 - $4 }' game.txt)
 g_start_jitter=$(awk '$1 == "start_interval_ms" { printf "%.2f", $7 - $3 }' game.txt)
-g_title=$(per_frame "$w_title" "$g_fps")
-g_board=$(per_frame "$w_board" "$g_fps")
-g_play=$(per_frame "$w_play" "$g_fps")
-g_over=$(per_frame "$w_over" "$g_fps")
+g_title=$(pair_game title)
+g_board=$(pair_game board)
+g_play=$(pair_game play)
+g_over=$(pair_game over)
 g_wake=$(wakes_per_frame "$w_title" "$g_fps")
 g_pre=$(preempt_per_frame "$w_title" "$g_fps")
 g_wake_play=$(wakes_per_frame "$w_play" "$g_fps")
@@ -280,39 +333,22 @@ cue_n=$(awk '$1 == "cue_to_sound_ms" { print $3 }' game.txt)
 over_mark=""
 [ "$over" = yes ] || over_mark="⁵"
 
-# The floor again, between the game and the busy screens, and once more at
-# the end: the machine's speed drifts over minutes, so the floor each ratio
-# is taken against is the median of three samples spread over the run.
-floor_cpu() {
-  local s
-  wid=""
-  "$plain" $(((sample_s + 3) * 60)) 2>plain-again.txt &
-  plain_pid=$!
-  sleep 1.5
-  s=$(sample "$plain_pid" "$sample_s")
-  wait "$plain_pid"
-  plain_pid=""
-  per_frame "$s" "$(field mean_fps plain-again.txt)"
-}
-p_cpu2=$(floor_cpu)
 
 # --- busy play: 50 and 100 drops set in the game's window ---
-# busy_window DROPS: prints the CPU sample of 6 s of play with DROPS drops.
+# busy_window DROPS: 6 s of play with DROPS drops, in turns with the floor.
 busy_sample() {
   POTAMOP_FRAME_STATS=1 "$busy" "$1" $((sample_s + 6)) 2>busy-"$1".txt &
   game_pid=$!
   wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
   sleep 2
-  sample "$game_pid" "$sample_s"
+  paired busy"$1" "$game_pid" "$sample_s"
   wait "$game_pid" || true
   game_pid=""
 }
-w_busy50=$(busy_sample 50)
-w_busy100=$(busy_sample 100)
-b_fps50=$(field mean_fps busy-50.txt)
-b_fps100=$(field mean_fps busy-100.txt)
-g_busy50=$(per_frame "$w_busy50" "${b_fps50:-60}")
-g_busy100=$(per_frame "$w_busy100" "${b_fps100:-60}")
+busy_sample 50 >/dev/null
+busy_sample 100 >/dev/null
+g_busy50=$(pair_game busy50)
+g_busy100=$(pair_game busy100)
 
 # --- an expert game watched: the stretch with the most drops ---
 "$expert" "$work/expert" >expert.txt
@@ -335,18 +371,19 @@ while [ "$(now_ns)" -lt "$until_ns" ]; do
 done
 e_secs=$(((e_last - e_first) / 60 - 2))
 [ "$e_secs" -le "$sample_s" ] || e_secs=$sample_s
-w_expert=$(sample "$game_pid" "$e_secs")
+paired expert "$game_pid" "$e_secs" >/dev/null
 focus
 xdotool key Escape 2>/dev/null || true
 sleep 1
 kill "$game_pid" 2>/dev/null || true
 wait "$game_pid" || true
 game_pid=""
-w_fps=$(field mean_fps watch.txt)
-g_expert=$(per_frame "$w_expert" "${w_fps:-60}")
+g_expert=$(pair_game expert)
 pauses=$(field pauses watch.txt)
-p_cpu3=$(floor_cpu)
-p_cpu=$(median3 "$p_cpu1" "$p_cpu2" "$p_cpu3")
+kill -CONT "$twin_pid"
+kill "$twin_pid"
+wait "$twin_pid" 2>/dev/null || true
+twin_pid=""
 
 # --- the table ---
 cores=$(nproc)
@@ -358,13 +395,13 @@ echo
 echo "| figure | headless | game window | plain SDL (floor) | game / floor |"
 echo "|---|---:|---:|---:|---:|"
 row() { echo "| $1 | $2 | $3 | $4 | $5 |"; }
-row "CPU µs/frame, title menu" "$h_title" "$g_title" "$p_cpu" "$(ratio "$g_title" "$p_cpu")"
-row "CPU µs/frame, play 5 drops" "$h_play5" "$g_play¹" "$p_cpu" "$(ratio "$g_play" "$p_cpu")"
-row "CPU µs/frame, play ${e_drops}+ drops, expert record watched²" "—" "$g_expert" "$p_cpu" "$(ratio "$g_expert" "$p_cpu")"
-row "CPU µs/frame, play 50 drops⁸" "$h_play50" "$g_busy50" "$p_cpu" "$(ratio "$g_busy50" "$p_cpu")"
-row "CPU µs/frame, play 100 drops⁸" "$h_play100" "$g_busy100" "$p_cpu" "$(ratio "$g_busy100" "$p_cpu")"
-row "CPU µs/frame, game-over overlay" "$h_over⁴" "$g_over$over_mark" "$p_cpu" "$(ratio "$g_over" "$p_cpu")"
-row "CPU µs/frame, ranking board" "$h_board" "$g_board" "$p_cpu" "$(ratio "$g_board" "$p_cpu")"
+row "CPU µs/frame, title menu" "$h_title" "$g_title" "$(pair_floor title)" "$(pair_ratio title)"
+row "CPU µs/frame, play 5 drops" "$h_play5" "$g_play¹" "$(pair_floor play)" "$(pair_ratio play)"
+row "CPU µs/frame, play ${e_drops}+ drops, expert record watched²" "—" "$g_expert" "$(pair_floor expert)" "$(pair_ratio expert)"
+row "CPU µs/frame, play 50 drops⁸" "$h_play50" "$g_busy50" "$(pair_floor busy50)" "$(pair_ratio busy50)"
+row "CPU µs/frame, play 100 drops⁸" "$h_play100" "$g_busy100" "$(pair_floor busy100)" "$(pair_ratio busy100)"
+row "CPU µs/frame, game-over overlay" "$h_over⁴" "$g_over$over_mark" "$(pair_floor over)" "$(pair_ratio over)"
+row "CPU µs/frame, ranking board" "$h_board" "$g_board" "$(pair_floor board)" "$(pair_ratio board)"
 row "wake-ups/frame (voluntary switches, all threads), title menu" "—" "$g_wake" "$p_wake" "$(ratio "$g_wake" "$p_wake")"
 row "wake-ups/frame, play 5 drops" "—" "$g_wake_play" "$p_wake" "$(ratio "$g_wake_play" "$p_wake")"
 row "preemptions/frame (involuntary switches), title menu" "—" "$g_pre" "$p_pre" "—"
@@ -380,18 +417,19 @@ row "peak resident memory, MB" "—" "$g_rss" "$p_rss" "$(ratio "$g_rss" "$p_rss
 row "timedemo fps, intro+title, 10,000 frames" "$td_title³" "—" "—" "—"
 row "timedemo fps, soak script, $(echo "$soak_frames" | sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta') frames" "$td_soak³" "—" "—" "—"
 echo
-echo "Headless: stages_bench whole frames (clear to flip, no upload). Window: ${sample_s} s of each"
-echo "screen, CPU of all the process's threads (drawing, upload, present, input, pacing, sound)"
-echo "divided by the frames shown in that time. The floor reads input, clears, uploads and"
-echo "presents, with the game's sound device set-up (a callback writing silence) and pacing."
-echo "The floor's CPU is the median of three samples taken at the start, middle and end of"
-echo "the window measurements: $p_cpu1, $p_cpu2 and $p_cpu3 µs/frame."
+echo "Headless: stages_bench whole frames (clear to flip, no upload). Window: CPU of all the"
+echo "process's threads (drawing, present, input, pacing, sound) divided by the frames shown,"
+echo "over ${pair_rounds} turns of $(awk -v s="$sample_s" -v n="$pair_rounds" 'BEGIN { print s / n }') s on each screen, taken in turns with the floor; the medians of"
+echo "the turns, and the median of the turns' ratios. The floor reads input, clears, uploads"
+echo "and presents, with the game's sound device set-up (a callback writing silence) and"
+echo "pacing; run on its own at the start it took $p_cpu1 µs/frame."
 echo "Window figures move by 10-30 % from run to run on a loaded machine; compare within a run."
 echo
 echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, the rag off the field."
 echo "² potamop --watch of the record expert_game makes: a player that sees the whole field"
 echo "  and moves the pointer anywhere in a frame; it peaks at $most drops and holds ${e_drops} or"
-echo "  more from frame $e_first to $e_last; ${e_secs} s of that stretch (pauses: ${pauses:-?})."
+echo "  more from frame $e_first to $e_last; ${e_secs} s of that stretch, in turns with the
+  floor (pauses, one per turn: ${pauses:-?})."
 echo "³ potamop-replay --timedemo, median of three runs; the soak script is potamop-soakgen"
 echo "  ${soak_frames} 1: random play, boards and menus over every screen."
 echo "⁴ Headless, the overlay over a game of 100 drops with the debug line and RETURN lit."
