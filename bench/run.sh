@@ -290,9 +290,9 @@ focus
 xdotool key alt+Up 2>/dev/null
 sleep 0.5
 w_play=$(paired play "$game_pid" "$sample_s")
-# The limit runs out in about 45 s; wait at most two minutes.
+# The limit runs out in about 45 to 70 s of play; wait at most three minutes.
 over=no
-for _ in $(seq 160); do
+for _ in $(seq 240); do
   focus
   if overlay_shown "$wid"; then
     over=yes
