@@ -157,8 +157,9 @@ paired() {
 # pair_game NAME, pair_floor NAME, pair_ratio NAME: the game's and the
 # floor's CPU µs/frame over the turns (their medians), and the median of the
 # turns' ratios, game to floor.
-pair_game() { median $(awk '{ printf "%.1f\n", ($1 / 1000) / ($2 / 1e9 * 60) }' pair-"$1".txt); }
-pair_floor() { median $(awk '{ printf "%.1f\n", ($5 / 1000) / ($6 / 1e9 * 60) }' pair-"$1".txt); }
+pair_cpu() { median $(awk -v c="$2" '{ printf "%.1f\n", ($c / 1000) / ($(c + 1) / 1e9 * 60) }' pair-"$1".txt); }
+pair_game() { pair_cpu "$1" 1; }
+pair_floor() { pair_cpu "$1" 5; }
 pair_ratio() {
   awk '{ printf "%.3f\n", ($1 / $2) / ($5 / $6) }' pair-"$1".txt | sort -g |
     awk '{ v[NR] = $1 } END { printf "%.2f×", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'

@@ -249,13 +249,17 @@ bool SdlWindow::MakeTexture() {
   if (texture_ == nullptr) return false;
   // A new texture holds nothing yet: the back surface as it stands, so that
   // an exposed window shows that until the next frame.
-  SDL_UpdateTexture(texture_, nullptr, back_->Pixels(), Surface::kWidth * 4);
+  Upload();
   lendable_ = true;
   return true;
 }
 
+void SdlWindow::Upload() { SDL_UpdateTexture(texture_, nullptr, back_->Pixels(), Surface::kWidth * 4); }
+
+bool SdlWindow::Lent() const { return !back_->InOwnMemory(); }
+
 void SdlWindow::LendTexture() {
-  if (lent_ || !lendable_) return;
+  if (Lent() || !lendable_) return;
   void* memory = nullptr;
   int pitch = 0;
   // Rows of another length cannot be drawn in: the frame is uploaded instead.
@@ -269,14 +273,12 @@ void SdlWindow::LendTexture() {
     return;
   }
   back_->DrawIn(static_cast<std::uint32_t*>(memory));
-  lent_ = true;
 }
 
 void SdlWindow::TakeTextureBack() {
-  if (!lent_) return;
+  if (!Lent()) return;
   SDL_UnlockTexture(texture_);
   back_->DrawIn(nullptr);
-  lent_ = false;
 }
 
 bool SdlWindow::InitialiseDisplay() {
@@ -386,10 +388,10 @@ bool SdlWindow::CanDraw() {
 
 void SdlWindow::Flip() {
   if (!Ready()) return;
-  if (lent_) {
+  if (Lent()) {
     TakeTextureBack();
   } else {
-    SDL_UpdateTexture(texture_, nullptr, back_->Pixels(), Surface::kWidth * 4);
+    Upload();
   }
   Present();
   repaint_ = false;

@@ -108,6 +108,8 @@ class SdlWindow : public Display, public Shell {
   // (unless the texture cannot lend it: the flip then uploads).
   void LendTexture();
   void TakeTextureBack();
+  bool Lent() const;
+  void Upload();  // the back surface into the texture
   void AwaitWindowFrame();
   unsigned MouseShift() const;
 
@@ -119,9 +121,8 @@ class SdlWindow : public Display, public Shell {
   std::unique_ptr<DeferredTextCanvas> canvas_;
 
   bool initialised_ = false;
-  bool lost_ = false;  // the renderer lost its textures
-  bool lent_ = false;  // the back surface draws in the locked texture
-  bool lendable_ = true;
+  bool lost_ = false;     // the renderer lost its textures
+  bool lendable_ = true;  // the texture can be locked, with rows of 320 pixels
   bool repaint_ = false;  // exposed since the last present
   bool full_screen_ = false;
   int scale_;  // as asked for; 0: fit the screen
