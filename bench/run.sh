@@ -281,7 +281,7 @@ xdotool mousemove --window "$wid" 160 60
 sleep 0.5
 xdotool mousemove --window "$wid" 250 165 click 1
 sleep 0.5
-w_board=$(paired board "$game_pid" "$sample_s")
+paired board "$game_pid" "$sample_s" >/dev/null
 # RETURN on the board, back to the title menu.
 xdotool mousemove --window "$wid" 160 225 click 1
 sleep 0.5
@@ -302,7 +302,7 @@ for _ in $(seq 240); do
   sleep 0.5
 done
 sleep 0.5
-w_over=$(paired over "$game_pid" "$sample_s")
+paired over "$game_pid" "$sample_s" >/dev/null
 # A game that has ended (a zombie still answers kill -0) has no threads left.
 if [ ! -r "/proc/$game_pid/task/$game_pid/schedstat" ] || grep -q '^State:.*Z' "/proc/$game_pid/status"; then
   echo "the game ended before it was measured; its output:" >&2
