@@ -7,8 +7,8 @@
 # to screen; cue to sound; frame pacing; peak memory; and the replay bench's
 # timedemo rate. Prints figures only; nothing is judged.
 #
-# usage: bench/run.sh [build-dir]   (default: build; about eleven minutes, five
-# of them watching an expert game to its busiest stretch)
+# usage: bench/run.sh [build-dir]   (default: build; about eighteen minutes,
+# five of them watching an expert game to its busiest stretch)
 # Needs Xvfb, openbox, xdotool, imagemagick and strace (scripts/deps.sh
 # test), and potamop, plain_sdl, stages_bench, potamop-replay and
 # potamop-soakgen built.
@@ -51,7 +51,7 @@ for tool in Xvfb openbox xdotool import convert strace; do
   }
 done
 
-sample_s=6     # seconds each window screen is measured
+sample_s=20    # seconds each window screen is measured
 strace_s=4     # seconds of system calls counted
 moves=400      # pointer moves for input to screen
 starts=5       # start-ups of each program, the median taken
@@ -67,7 +67,9 @@ done
 work=$(mktemp -d)
 xvfb_pid="" wm_pid="" game_pid="" plain_pid="" twin_pid="" wid=""
 cleanup() {
-  [ -z "$twin_pid" ] || kill -CONT "$twin_pid" 2>/dev/null || true
+  # Stopped programs (the twin, the plain program between its turns) take
+  # their signal only once they run again.
+  for p in $game_pid $plain_pid $twin_pid $wm_pid $xvfb_pid; do kill -CONT "$p" 2>/dev/null || true; done
   for p in $game_pid $plain_pid $twin_pid $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -129,27 +131,45 @@ threads() { ls /proc/"$1"/task | wc -l; }
 # seconds to minutes. The floor's twin, a plain program kept stopped at the
 # screen's top left, runs only for its turns, with the focus; the game's
 # frames stand still meanwhile, as they do whenever its window lacks the
-# focus.
-pair_rounds=6
-# paired NAME PID SECONDS: the game's CPU sample summed over its turns (as
-# sample prints it); each turn's figures go to pair-NAME.txt.
+# focus. Every other pair of turns has the twin first, so neither program
+# always follows the other. A single turn still reads one of two equal
+# programs 14 % dearer or cheaper than the other (standard deviation, two
+# plain programs taken in 24 turns; the medians of its four blocks of six
+# turns ran from 0.92 to 1.09), so each screen takes 20 turns, and the table
+# has a row of two plain programs taken in turns: what the method reads
+# between equals.
+pair_rounds=20
+# turn PID WID STOPPED: one turn of a program, focused; a STOPPED (yes/no)
+# program is woken for its turn and stopped after it.
+turn() {
+  [ "$3" = no ] || kill -CONT "$1"
+  wid=$2
+  focus
+  sleep 0.3
+  sample "$1" "$turn_s"
+  [ "$3" = no ] || kill -STOP "$1"
+}
+# paired NAME PID SECONDS [stopped]: the program's CPU sample summed over its
+# turns (as sample prints it); each turn's figures, the program's then the
+# twin's, go to pair-NAME.txt. A program that goes on drawing without the
+# focus (the plain program) is stopped between its turns.
 paired() {
-  local name=$1 pid=$2 turn g p game_wid=$wid
-  turn=$(awk -v s="$3" -v n="$pair_rounds" 'BEGIN { printf "%.2f", s / n }')
+  local name=$1 pid=$2 stopped=${4:-no} game_wid=$wid rounds=$pair_rounds g p i
+  # Turns of a second at least (the expert's stretch is short).
+  [ "$3" -ge "$rounds" ] || rounds=$3
+  turn_s=$(awk -v s="$3" -v n="$rounds" 'BEGIN { printf "%.2f", s / n }')
   : >pair-"$name".txt
-  for _ in $(seq "$pair_rounds"); do
-    wid=$game_wid
-    focus
-    sleep 0.3
-    g=$(sample "$pid" "$turn")
-    kill -CONT "$twin_pid"
-    wid=$twin_wid
-    focus
-    sleep 0.3
-    p=$(sample "$twin_pid" "$turn")
-    kill -STOP "$twin_pid"
+  for i in $(seq "$rounds"); do
+    if [ $((i % 2)) -eq 1 ]; then
+      g=$(turn "$pid" "$game_wid" "$stopped")
+      p=$(turn "$twin_pid" "$twin_wid" yes)
+    else
+      p=$(turn "$twin_pid" "$twin_wid" yes)
+      g=$(turn "$pid" "$game_wid" "$stopped")
+    fi
     echo "$g $p" >>pair-"$name".txt
   done
+  [ "$stopped" = no ] || kill -CONT "$pid"
   wid=$game_wid
   focus
   awk '{ c += $1; w += $2; v += $3; n += $4 } END { printf "%.0f %.0f %d %d\n", c, w, v, n }' pair-"$name".txt
@@ -251,6 +271,18 @@ xdotool windowmove "$twin_wid" 0 0
 sleep 1
 kill -STOP "$twin_pid"
 
+# The method against itself: a second plain program where the game's window
+# will be, in turns with the twin. Its ratio is what the turns read between
+# two equal programs.
+"$plain" 216000 2>/dev/null &
+plain_pid=$!
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$plain_pid" | head -1)
+sleep 1.5
+paired self "$plain_pid" "$sample_s" stopped >/dev/null
+kill "$plain_pid"
+wait "$plain_pid" 2>/dev/null || true
+plain_pid="" wid=""
+
 # The overlay's texts light up the field, where play shows only a few drops.
 overlay_shown() {
   import -window "$1" shot.png 2>/dev/null || return 1
@@ -336,7 +368,7 @@ over_mark=""
 
 
 # --- busy play: 50 and 100 drops set in the game's window ---
-# busy_window DROPS: 6 s of play with DROPS drops, in turns with the floor.
+# busy_window DROPS: sample_s seconds of play with DROPS drops, in turns with the floor.
 busy_sample() {
   POTAMOP_FRAME_STATS=1 "$busy" "$1" $((sample_s + 6)) 2>busy-"$1".txt &
   game_pid=$!
@@ -403,6 +435,7 @@ row "CPU µs/frame, play 50 drops⁸" "$h_play50" "$g_busy50" "$(pair_floor busy
 row "CPU µs/frame, play 100 drops⁸" "$h_play100" "$g_busy100" "$(pair_floor busy100)" "$(pair_ratio busy100)"
 row "CPU µs/frame, game-over overlay" "$h_over⁴" "$g_over$over_mark" "$(pair_floor over)" "$(pair_ratio over)"
 row "CPU µs/frame, ranking board" "$h_board" "$g_board" "$(pair_floor board)" "$(pair_ratio board)"
+row "CPU µs/frame, a second plain program in the game's place¹⁰" "—" "$(pair_game self)" "$(pair_floor self)" "$(pair_ratio self)"
 row "wake-ups/frame (voluntary switches, all threads), title menu" "—" "$g_wake" "$p_wake" "$(ratio "$g_wake" "$p_wake")"
 row "wake-ups/frame, play 5 drops" "—" "$g_wake_play" "$p_wake" "$(ratio "$g_wake_play" "$p_wake")"
 row "preemptions/frame (involuntary switches), title menu" "—" "$g_pre" "$p_pre" "—"
@@ -430,7 +463,7 @@ echo "¹ The first ${sample_s} s of a game started by Alt+Up: 5 drops falling, t
 echo "² potamop --watch of the record expert_game makes: a player that sees the whole field"
 echo "  and moves the pointer anywhere in a frame; it peaks at $most drops and holds ${e_drops} or"
 echo "  more from frame $e_first to $e_last; ${e_secs} s of that stretch, in turns with the
-  floor (pauses, one per turn: ${pauses:-?})."
+  floor (its frames paused ${pauses:-?} times for the floor's turns)."
 echo "³ potamop-replay --timedemo, median of three runs; the soak script is potamop-soakgen"
 echo "  ${soak_frames} 1: random play, boards and menus over every screen."
 echo "⁴ Headless, the overlay over a game of 100 drops with the debug line and RETURN lit."
@@ -447,3 +480,6 @@ echo "  drops set in play (score held mid-way between multiples of 10,000, limit
 echo "  reach, rag parked); no game played reaches them. Headless: stages_bench, the same count."
 echo "⁹ Intervals between the ends of the waits for each frame, before drawing and the flip"
 echo "  (whose round trip to the X server adds its own spread)."
+echo "¹⁰ The turns' own reading between two equal programs: the plain program where the"
+echo "  game's window stands, in turns with the twin (stopped between its turns, as it"
+echo "  would otherwise draw on)."
