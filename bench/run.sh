@@ -24,9 +24,9 @@
 # game reaches them). CPU time and context switches
 # are read from the kernel's per-thread counters of the process while a
 # screen shows, in turns with the floor's; frames are that time span times
-# 60. System
-# calls are counted by strace over a few seconds of the title menu. The game
-# runs with its probes on (POTAMOP_FRAME_STATS, POTAMOP_LATENCY_PROBE).
+# 60. System calls are counted by strace over a few seconds of the title
+# menu. The game runs with its probes on (POTAMOP_FRAME_STATS,
+# POTAMOP_LATENCY_PROBE).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -120,9 +120,10 @@ syscalls_per_frame() {
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a ~ /^[0-9.]+$/ && b > 0) printf "%.2f×", a / b; else print "—" }'
 }
+# median VALUE...: the middle value, or the mean of the two middle ones.
 median() {
   printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 threads() { ls /proc/"$1"/task | wc -l; }
 
@@ -177,13 +178,10 @@ paired() {
 # pair_game NAME, pair_floor NAME, pair_ratio NAME: the game's and the
 # floor's CPU µs/frame over the turns (their medians), and the median of the
 # turns' ratios, game to floor.
-pair_cpu() { median $(awk -v c="$2" '{ printf "%.1f\n", ($c / 1000) / ($(c + 1) / 1e9 * 60) }' pair-"$1".txt); }
+pair_cpu() { printf '%.1f' "$(median $(awk -v c="$2" '{ print ($c / 1000) / ($(c + 1) / 1e9 * 60) }' pair-"$1".txt))"; }
 pair_game() { pair_cpu "$1" 1; }
 pair_floor() { pair_cpu "$1" 5; }
-pair_ratio() {
-  awk '{ printf "%.3f\n", ($1 / $2) / ($5 / $6) }' pair-"$1".txt | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%.2f×", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+pair_ratio() { printf '%.2f×' "$(median $(awk '{ print ($1 / $2) / ($5 / $6) }' pair-"$1".txt))"; }
 
 load_start=$(loadavg)
 
