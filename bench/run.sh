@@ -54,7 +54,7 @@ done
 sample_s=20    # seconds each window screen is measured
 strace_s=4     # seconds of system calls counted
 moves=400      # pointer moves for input to screen
-starts=5       # start-ups of each program, the median taken
+starts=21      # start-ups of each program, the median taken
 soak_frames=100000
 
 display=""
@@ -221,9 +221,13 @@ openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1
 
-# Start to first frame, taken in turns so both see the same load.
-g_starts=() p_starts=() g_start_cpu=() p_start_cpu=()
-for _ in $(seq "$starts"); do
+# Start to first frame, taken in turns so both see the same load, every
+# other pair with the floor first. One start of either program spreads over
+# 20-45 ms (SDL's X set-up alone takes 10-22 ms), so a median of five put
+# the game anywhere from 1.18 to 1.33 times the floor over three runs, where
+# 20 starts in turns read 1.14: 21 starts.
+start_game() {
+  local t0
   t0=$(now_ns)
   POTAMOP_FRAME_STATS=1 "$game" 2>start.txt &
   game_pid=$!
@@ -233,10 +237,23 @@ for _ in $(seq "$starts"); do
   game_pid=""
   g_starts+=($((($(field first_frame_realtime_ns start.txt) - t0) / 1000000)))
   g_start_cpu+=("$(field cpu_ms_to_first_frame start.txt)")
+}
+start_plain() {
+  local t0
   t0=$(now_ns)
   "$plain" 20 2>start.txt
   p_starts+=($((($(field first_frame_realtime_ns start.txt) - t0) / 1000000)))
   p_start_cpu+=("$(field cpu_ms_to_first_frame start.txt)")
+}
+g_starts=() p_starts=() g_start_cpu=() p_start_cpu=()
+for i in $(seq "$starts"); do
+  if [ $((i % 2)) -eq 1 ]; then
+    start_game
+    start_plain
+  else
+    start_plain
+    start_game
+  fi
 done
 g_first=$(median "${g_starts[@]}")
 p_first=$(median "${p_starts[@]}")
