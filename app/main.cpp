@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/form1.h"
+#include "app/window_input.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
 #include "platform/sdl_error_box.h"
@@ -23,37 +24,27 @@ using namespace potamop;
 
 namespace {
 
-// Hands the window's input to the main window's handlers; activation
-// pauses and resumes the frame timer (and the sound's audibility).
-class GameInput : public WindowEvents {
+// Hands the pointer and the keys to the main window's handlers.
+class GameInput : public PausingInput {
  public:
   GameInput(TForm1& form, FrameTimer& timer, SdlSound& sound, SdlWindow& window)
-      : form_(form), timer_(timer), sound_(sound), window_(window) {}
+      : PausingInput(timer, sound, window), form_(form) {}
 
   void MouseMove(unsigned shift, int x, int y) override { form_.MouseMove(shift, x, y); }
   void MouseDown(MouseButton button, unsigned shift, int x, int y) override {
     form_.MouseDown(button, shift, x, y);
   }
   void KeyDown(std::uint16_t& key, unsigned shift) override { form_.KeyDown(key, shift); }
-  void ActiveChanged(bool active) override {
-    timer_.SetActive(active, window_.NowMs());
-    sound_.SetAudible(active);
-  }
-  void AudioDevicesChanged(bool removed) override { sound_.DevicesChanged(removed); }
 
  private:
   TForm1& form_;
-  FrameTimer& timer_;
-  SdlSound& sound_;
-  SdlWindow& window_;
 };
 
 // Watching a record: the player's only keys are Escape (ends watching) and
 // Alt+F8; the pointer and buttons play no part.
-class WatchInput : public WindowEvents {
+class WatchInput : public PausingInput {
  public:
-  WatchInput(FrameTimer& timer, SdlSound& sound, SdlWindow& window)
-      : timer_(timer), sound_(sound), window_(window) {}
+  using PausingInput::PausingInput;
 
   void MouseMove(unsigned, int, int) override {}
   void MouseDown(MouseButton, unsigned, int, int) override {}
@@ -61,16 +52,6 @@ class WatchInput : public WindowEvents {
     if (key == VK_ESCAPE) window_.QuitProgram();
     if (key == VK_F8 && (shift & ssAlt) != 0) window_.ToggleFullScreen();
   }
-  void ActiveChanged(bool active) override {
-    timer_.SetActive(active, window_.NowMs());
-    sound_.SetAudible(active);
-  }
-  void AudioDevicesChanged(bool removed) override { sound_.DevicesChanged(removed); }
-
- private:
-  FrameTimer& timer_;
-  SdlSound& sound_;
-  SdlWindow& window_;
 };
 
 // The canvas's typeface; without one the game cannot be shown: the window

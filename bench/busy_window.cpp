@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/window_input.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
 #include "platform/sdl_error_box.h"
@@ -26,25 +27,15 @@ using namespace potamop;
 
 namespace {
 
-class Input : public WindowEvents {
+// Escape ends it; the pointer and buttons play no part.
+class Input : public PausingInput {
  public:
-  Input(FrameTimer& timer, SdlSound& sound, SdlWindow& window)
-      : timer_(timer), sound_(sound), window_(window) {}
+  using PausingInput::PausingInput;
   void MouseMove(unsigned, int, int) override {}
   void MouseDown(MouseButton, unsigned, int, int) override {}
   void KeyDown(std::uint16_t& key, unsigned) override {
     if (key == VK_ESCAPE) window_.QuitProgram();
   }
-  void ActiveChanged(bool active) override {
-    timer_.SetActive(active, window_.NowMs());
-    sound_.SetAudible(active);
-  }
-  void AudioDevicesChanged(bool removed) override { sound_.DevicesChanged(removed); }
-
- private:
-  FrameTimer& timer_;
-  SdlSound& sound_;
-  SdlWindow& window_;
 };
 
 // The drops beyond the first five spread over the field, every cell of the
