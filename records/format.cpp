@@ -1,6 +1,7 @@
 #include "records/format.h"
 
 #include "game/game.h"
+#include "records/playback.h"
 #include "records/sha256.h"
 
 #include <zstd.h>
@@ -202,6 +203,17 @@ bool ReadStart(std::string_view bytes, StartState& start) {
   return c.Ok() && c.AtEnd();
 }
 
+// The state's fields after the drop slots.
+void AppendAfterDrops(std::string& o, const GameState& s) {
+  for (std::int32_t v : {s.ActiveDrops, s.RagX, s.RagY, s.RagLoad, s.Limit, s.Score, s.AbsorbedSinceAdd,
+                         s.PlayPhase, s.SoundCue, s.NewRank, s.LogoCounter})
+    PutI32(o, v);
+  PutF64(o, s.WringBonus);
+  for (std::int32_t v : s.HighScores.Scores) PutI32(o, v);
+  for (const std::string& t : s.HighScores.Stamps) PutText(o, t);
+  for (bool b : {s.JinglePending, s.HoverPrimary, s.HoverRanking, s.DebugOverlay}) PutU8(o, b ? 1 : 0);
+}
+
 }  // namespace
 
 void AppendState(std::string& o, const GameState& s) {
@@ -212,13 +224,7 @@ void AppendState(std::string& o, const GameState& s) {
     PutF64(o, d.y);
     PutF64(o, d.speed);
   }
-  for (std::int32_t v : {s.ActiveDrops, s.RagX, s.RagY, s.RagLoad, s.Limit, s.Score, s.AbsorbedSinceAdd,
-                         s.PlayPhase, s.SoundCue, s.NewRank, s.LogoCounter})
-    PutI32(o, v);
-  PutF64(o, s.WringBonus);
-  for (std::int32_t v : s.HighScores.Scores) PutI32(o, v);
-  for (const std::string& t : s.HighScores.Stamps) PutText(o, t);
-  for (bool b : {s.JinglePending, s.HoverPrimary, s.HoverRanking, s.DebugOverlay}) PutU8(o, b ? 1 : 0);
+  AppendAfterDrops(o, s);
 }
 
 std::uint64_t StateCheck(const GameState& s, std::uint32_t seed) {
@@ -528,27 +534,82 @@ std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_fram
   r.checks.reserve(static_cast<std::size_t>(checks));
   for (std::int64_t i = 0; i < checks; ++i) r.checks.push_back(b.U64());
 
-  // The inputs must hold exactly the frames claimed.
+  // The inputs must hold exactly the frames claimed, each in the one form the
+  // game writes: what they decode to, written again, gives back the bytes
+  // read. So the same inputs have one stream only (no overlong number, no
+  // list where a move form fits, no two moves in a row, no LagCount given
+  // where a step says it).
   InputReader in(r.inputs, r.start.pointer_x, r.start.pointer_y);
+  InputWriter canonical(r.start.pointer_x, r.start.pointer_y);
   std::vector<InputEvent> events;
   std::int32_t lag = 0;
   std::string why;
+  std::size_t done = 0;
   for (std::uint32_t f = 1; f <= frames; ++f) {
     if (!in.Next(events, lag, why)) return fail("frame " + std::to_string(f) + ": " + why);
+    for (const InputEvent& e : events) canonical.Event(e);
+    const std::size_t read = r.inputs.size() - in.Left();
+    if (!canonical.Frame(lag) || canonical.Bytes().size() != read ||
+        canonical.Bytes().compare(done, read - done, r.inputs, done, read - done) != 0)
+      return fail("frame " + std::to_string(f) + ": the input stream is not in its canonical form");
+    done = read;
   }
   if (!in.AtEnd()) return fail("inputs after the last frame");
   return r;
 }
 
-std::string Digest(const Record& r) {
+std::string GameDigest(const Record& r, const GameState& set_up, std::uint32_t seed) {
+  QuietShell shell;
+  InputReader in(r.inputs, r.start.pointer_x, r.start.pointer_y);
+  std::vector<InputEvent> events;
+  std::int32_t lag = 0;
+  std::string why;
+  in.Next(events, lag, why);  // frame 1's, if any, are in the set-up state
+
+  // The state frame 2 runs from: nothing reads the set-up frame's state
+  // before frame 2's events (a move there sets the rag the set-up frame
+  // left alone).
+  GameState first = set_up;
+  if (r.result.frames >= 2 && in.Next(events, lag, why)) {
+    for (const InputEvent& e : events) ApplyEvent(first, e, shell);
+  }
   std::string bytes;
   PutU8(bytes, static_cast<std::uint8_t>(r.rules.size()));
   bytes += r.rules;
-  const std::string start = StartBytes(r.start);
-  PutU32(bytes, static_cast<std::uint32_t>(start.size()));
-  bytes += start;
-  PutU32(bytes, static_cast<std::uint32_t>(r.inputs.size()));
-  bytes += r.inputs;
+  AppendState(bytes, first);
+  PutU32(bytes, seed);
+  PutU8(bytes, r.start.sound_ready ? 1 : 0);
+  PutU32(bytes, static_cast<std::uint32_t>(r.result.frames));
+
+  // The inputs of frames 3 on, by what they do. Between two frames of a game
+  // that is not over the state is in play, and the handlers read only what
+  // they set themselves or what no frame of play changes (the screen, the
+  // play phase, the hover flags, DebugOverlay, the table). So they are
+  // played on a probe that keeps only their own doings, and a frame counts
+  // by the fields its events left changed: a click, a key that does
+  // nothing, F1 twice or a move to where the rag already is leave none.
+  // The LagCount is not hashed: only the logo animation reads it, a screen
+  // no frame of a record reaches before game over. Moves are positions, so
+  // where the pointer started does not count either.
+  GameState& probe = first;
+  for (std::string& t : probe.HighScores.Stamps) t.clear();  // no handler reads a stamp
+  std::string before, after;
+  for (std::int64_t f = 3; f <= r.result.frames && in.Next(events, lag, why); ++f) {
+    if (events.empty()) continue;
+    probe.ScreenState = kPlay;  // the set-up frame an Alt+Up asked for has run
+    probe.PlayPhase = kPlaying;
+    before.clear();
+    PutU8(before, probe.ScreenState);
+    AppendAfterDrops(before, probe);
+    for (const InputEvent& e : events) ApplyEvent(probe, e, shell);
+    after.clear();
+    PutU8(after, probe.ScreenState);
+    AppendAfterDrops(after, probe);
+    if (after == before) continue;
+    PutU32(bytes, static_cast<std::uint32_t>(f));
+    bytes += after;
+  }
+
   const auto md = Sha256(bytes);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;

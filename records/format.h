@@ -119,6 +119,7 @@ class InputReader {
   // stream is malformed or ends.
   bool Next(std::vector<InputEvent>& events, std::int32_t& lag, std::string& reason);
   bool AtEnd() const { return p_ == end_; }
+  std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
 
  private:
   const char* p_;
@@ -142,12 +143,18 @@ std::optional<std::string> EncodeRecord(const Record& record, std::string& error
 // Reads a whole file: refuses (nothing, with a one-line reason) a file that
 // is truncated, not a record, of another version or rules, of more than
 // `max_frames` frames or beyond any limit, or whose input stream does not
-// hold exactly its frames.
+// hold exactly its frames in the form InputWriter gives them.
 std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason);
 
-// Hex SHA-256 of the rules, the start state and the inputs: the same game
-// gives the same digest, whatever its file is called.
+// The record's digest, hex SHA-256 of the game itself: one game, one digest,
+// whatever the file. It covers the rules, the state and generator after the
+// set-up frame, the sound device's readiness, the frames and what each
+// frame's inputs change; not the start fields the set-up frame sets anew,
+// not the encoding of the file, not the clock. Runs the set-up frame (see
+// records/verify.h); a record read by DecodeRecord.
 std::string Digest(const Record& record);
+// The same from the state and seed after the set-up frame.
+std::string GameDigest(const Record& record, const GameState& set_up, std::uint32_t seed);
 
 // The start state's bytes and back (for the digest and the tests).
 std::string StartBytes(const StartState& start);

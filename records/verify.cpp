@@ -52,7 +52,59 @@ const ImageList& Pictures() {
 
 bool GameOver(const GameState& s) { return s.ScreenState == kPlay && s.PlayPhase == kGameOver; }
 
+// One re-run of a record: its own state, generator, headless display, sound
+// device and clock, frame by frame with the record's inputs.
+class Rerun {
+ public:
+  explicit Rerun(const Record& r)
+      : playback_(r),
+        sound_(r.start.sound_ready),
+        clock_(r.result.game_over),
+        ctx_{*state_, random_, display_->BackSurface(), display_->Canvas(), Pictures(), clock_, 0} {
+    playback_.Start(*state_, random_);
+  }
+  // Applies the next frame's events and runs it; false when the inputs end.
+  bool Step() {
+    const std::optional<std::int32_t> lag = playback_.NextFrame(*state_);
+    if (!lag) return false;
+    try {
+      RunFrame(ctx_, *display_, sound_, *lag);
+    } catch (const std::exception&) {
+      // As in the window: the error ends the frame, and the game goes on.
+    }
+    return true;
+  }
+  const GameState& State() const { return *state_; }
+  std::uint32_t Seed() const { return random_.seed; }
+
+ private:
+  std::unique_ptr<GameState> state_ = std::make_unique<GameState>();
+  Random random_;
+  Playback playback_;
+  std::unique_ptr<RerunDisplay> display_ = std::make_unique<RerunDisplay>();
+  RerunSound sound_;
+  FixedClock clock_;
+  FrameContext ctx_;
+};
+
 }  // namespace
+
+std::string Digest(const Record& record) {
+  Rerun rerun(record);
+  rerun.Step();  // the set-up frame
+  return GameDigest(record, rerun.State(), rerun.Seed());
+}
+
+Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
+  Identity id;
+  const std::optional<Record> record = DecodeRecord(bytes, max_frames, id.reason);
+  if (!record) return id;
+  id.readable = true;
+  id.rules = record->rules;
+  id.frames = record->result.frames;
+  id.digest = Digest(*record);
+  return id;
+}
 
 Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames) {
   Verdict v;
@@ -68,7 +120,6 @@ Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames) {
   v.frames = frames;
   v.stamp = r.result.stamp;
   v.rules = r.rules;
-  v.digest = Digest(r);
   const auto mismatch = [&](std::int64_t frame, std::string why) {
     v.kind = Verdict::Kind::kMismatch;
     v.frame = frame;
@@ -76,26 +127,13 @@ Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames) {
     return v;
   };
 
-  auto state = std::make_unique<GameState>();
-  GameState& s = *state;
-  Random random;
-  Playback playback(r);
-  playback.Start(s, random);
-  auto display = std::make_unique<RerunDisplay>();
-  RerunSound sound(r.start.sound_ready);
-  FixedClock clock(r.result.game_over);
-  FrameContext ctx{s, random, display->BackSurface(), display->Canvas(), Pictures(), clock, 0};
-
+  Rerun rerun(r);
+  const GameState& s = rerun.State();
   std::size_t next_check = 0;
   for (std::int64_t frame = 1; frame <= frames; ++frame) {
-    const std::optional<std::int32_t> lag = playback.NextFrame(s);
-    if (!lag) return mismatch(frame, "the inputs end early");  // DecodeRecord read them all once
-    try {
-      RunFrame(ctx, *display, sound, *lag);
-    } catch (const std::exception&) {
-      // As in the window: the error ends the frame, and the game goes on.
-    }
-    if (IsCheckFrame(frame, frames) && StateCheck(s, random.seed) != r.checks[next_check++])
+    if (!rerun.Step()) return mismatch(frame, "the inputs end early");  // DecodeRecord read them all once
+    if (frame == 1) v.digest = GameDigest(r, s, rerun.Seed());
+    if (IsCheckFrame(frame, frames) && StateCheck(s, rerun.Seed()) != r.checks[next_check++])
       return mismatch(frame, "the state differs from the record's check value");
     if (GameOver(s) && frame < frames)
       return mismatch(frame,

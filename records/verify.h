@@ -15,8 +15,8 @@ struct Verdict {
   std::int64_t frames = 0;  // frames played
   std::string stamp;        // the stamp written to the table, "yy/mm/dd hh:mm"
   std::string rules;        // the record's rules identifier
-  std::string digest;       // hex digest identifying the game's content
-                            // (start state + inputs): same game -> same digest
+  std::string digest;       // hex digest of the game itself (see Digest in
+                            // records/format.h): same game -> same digest
   std::int64_t frame = 0;   // first differing frame (kMismatch)
   std::string reason;       // one line, for kMismatch and kUnreadable
 };
@@ -35,5 +35,19 @@ struct Verdict {
 // generator and headless display; the re-run draws the pictures (shared,
 // read-only) but no text, since no text changes the state.
 Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames);
+
+// What a record is before it is proved: read as VerifyRecord reads it, with
+// only the set-up frame run, a small part of a re-run. The digest is the
+// one VerifyRecord reports, so a game sent before is known before it is
+// re-run. A record that would not verify may share the digest of one that
+// does. Safe on several threads at once, like VerifyRecord.
+struct Identity {
+  bool readable = false;
+  std::string digest;       // kept empty when unreadable
+  std::string rules;        // the record's rules identifier
+  std::int64_t frames = 0;  // frames played, as the record claims them
+  std::string reason;       // why it is unreadable, one line
+};
+Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames);
 
 }  // namespace potamop::records
