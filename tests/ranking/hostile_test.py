@@ -1,0 +1,760 @@
+#!/usr/bin/python3
+"""The ranking server against hostile and clumsy clients.
+
+hostile_test.py SERVER MAKE_RECORD SCRATCH [--pass=POTAMOP_PASS]
+                [--repack=REPACK_RECORD] [--sanitized=0|1] [--only=CASE]...
+
+Each case starts its own potamop-ranking on a loopback port (a fresh SQLite
+file in a scratch folder under SCRATCH) and attacks it the way a hostile
+client would: endless chunked bodies, endless headers, huge JSON objects,
+slow connections, a crowd of long proofs, SIGTERM under load, re-packed
+records, pipelined requests, a second server on a taken port, a database
+turned read-only and back (PostgreSQL only, when POTAMOP_RANKING_TEST_DB is
+set) and IPv6 clients under many spellings. A prober asks for the page and
+/healthz every quarter second during the attacks; every answer must come
+within a second. Each server's peak memory (VmHWM) must stay within 64 MiB,
+unless it is a sanitizer build, whose figures are only printed.
+
+Exit 0 when every case passed, 1 when one failed, 77 (skip) when the server
+or the record maker is missing. Stops by itself: every wait is bounded and a
+watchdog ends the run after three minutes.
+"""
+import http.client
+import itertools
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import urllib.parse
+
+MIB = 1 << 20
+MEMORY_LIMIT_KIB = 64 * 1024
+ANSWER_LIMIT_S = 1.0  # the page and /healthz under attack
+RUN_LIMIT_S = 175.0
+
+args = [a for a in sys.argv[1:] if a]  # an absent optional tool leaves an empty argument
+options = dict(a[2:].split("=", 1) for a in args if a.startswith("--") and "=" in a)
+positional = [a for a in args if not a.startswith("--")]
+if len(positional) != 3:
+    print(__doc__.strip().splitlines()[2], file=sys.stderr)
+    sys.exit(2)
+# The servers run in folders of their own: every path is taken whole.
+SERVER, MAKE_RECORD, SCRATCH = (os.path.abspath(p) for p in positional)
+PASS = os.path.abspath(options["pass"]) if options.get("pass") else ""
+REPACK = os.path.abspath(options["repack"]) if options.get("repack") else ""
+SANITIZED = options.get("sanitized", "0") not in ("0", "", "OFF", "FALSE")
+ONLY = [a.split("=", 1)[1] for a in args if a.startswith("--only=")]
+TEST_DB = os.environ.get("POTAMOP_RANKING_TEST_DB", "")
+
+for tool in (SERVER, MAKE_RECORD):
+    if not os.access(tool, os.X_OK):
+        print(f"{tool} is not built; skipping")
+        sys.exit(77)
+
+
+class Skip(Exception):
+    pass
+
+
+failures = []
+figures = []  # (case, what, value) printed at the end
+servers = []  # every server still running, for the watchdog
+current_case = "-"
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(f"{current_case}: {what}")
+        print(f"FAIL [{current_case}]: {what}", flush=True)
+    return ok
+
+
+def figure(what, value):
+    figures.append((current_case, what, value))
+    print(f"  {what}: {value}", flush=True)
+
+
+# --- servers ---
+
+class Server:
+    """A potamop-ranking in folder `folder`, stopped by stop() (or the watchdog)."""
+
+    def __init__(self, folder, listen="127.0.0.1:0", db=None):
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.db = db or f"sqlite:{os.path.join(folder, 'ranking.db')}"
+        self.err_path = os.path.join(folder, f"server-{len(os.listdir(folder))}-stderr.txt")
+        with open(self.err_path, "wb") as err:
+            self.proc = subprocess.Popen([SERVER, "--listen", listen, "--db", self.db], cwd=folder,
+                                         stdout=subprocess.PIPE, stderr=err)
+        servers.append(self)
+        self.host, self.port = None, None
+        line = b""
+        deadline = time.monotonic() + 20
+        while b"\n" not in line and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
+            if ready:
+                got = os.read(self.proc.stdout.fileno(), 512)
+                if not got:
+                    break
+                line += got
+        m = re.search(rb"listening on http://(\[[0-9a-fA-F:.]+\]|[^/:\s]+):(\d+)/", line)
+        if not m:
+            self.stop(signal.SIGKILL, quiet=True)
+            raise AssertionError(f"the server did not start: {line!r} {self.errors()!r}")
+        self.host = m.group(1).decode().strip("[]")
+        self.port = int(m.group(2))
+
+    def errors(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def peak_kib(self):
+        try:
+            with open(f"/proc/{self.proc.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def stop(self, sig=signal.SIGTERM, quiet=False, timeout=15):
+        """Stops the server; returns (exit status, seconds it took). The peak
+        memory is taken just before and must stay within bounds."""
+        if self.proc.poll() is None and not quiet:
+            peak = self.peak_kib()
+            if peak is not None:
+                figure(f"peak memory of the server on port {self.port}", f"{peak / 1024:.1f} MiB")
+                if not SANITIZED:
+                    check(peak <= MEMORY_LIMIT_KIB, f"the server held {peak} KiB at its peak (limit 64 MiB)")
+        started = time.monotonic()
+        if self.proc.poll() is None:
+            self.proc.send_signal(sig)
+        try:
+            status = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            status = self.proc.wait()
+            check(quiet, f"the server did not end within {timeout} s of signal {sig}")
+        if self in servers:
+            servers.remove(self)
+        self.proc.stdout.close()
+        return status, time.monotonic() - started
+
+
+def watchdog():
+    print(f"FAIL: the run took over {RUN_LIMIT_S:.0f} s; stopping", flush=True)
+    for s in list(servers):
+        s.proc.kill()
+    os._exit(1)
+
+
+# --- plain HTTP ---
+
+def request(port, method, path, body=None, headers=None, timeout=10, host="127.0.0.1"):
+    """(status, headers with lower-case names, body, seconds); status 0 and
+    the error's text as body when no answer came."""
+    started = time.monotonic()
+    conn = http.client.HTTPConnection(host, port, timeout=timeout)
+    try:
+        conn.request(method, path, body=body, headers=headers or {})
+        r = conn.getresponse()
+        data = r.read()
+        return r.status, {k.lower(): v for k, v in r.getheaders()}, data, time.monotonic() - started
+    except (OSError, http.client.HTTPException) as e:
+        return 0, {}, repr(e).encode(), time.monotonic() - started
+    finally:
+        conn.close()
+
+
+def read_response(sock, buffered):
+    """One response off a raw socket: (status, headers, body, rest of the
+    bytes read). `buffered` holds what was read before. None at the end."""
+    data = buffered
+    while b"\r\n\r\n" not in data:
+        got = sock.recv(65536)
+        if not got:
+            return None
+        data += got
+    head, data = data.split(b"\r\n\r\n", 1)
+    lines = head.decode("latin-1").split("\r\n")
+    status = int(lines[0].split()[1])
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    if headers.get("transfer-encoding", "").lower() == "chunked":
+        body = b""
+        while True:
+            while b"\r\n" not in data:
+                data += sock.recv(65536)
+            size_line, data = data.split(b"\r\n", 1)
+            size = int(size_line.split(b";")[0], 16)
+            while len(data) < size + 2:
+                got = sock.recv(65536)
+                if not got:
+                    raise ConnectionError("the chunked answer ended early")
+                data += got
+            body, data = body + data[:size], data[size + 2:]
+            if size == 0:
+                return status, headers, body, data
+    length = int(headers.get("content-length", "0"))
+    while len(data) < length:
+        got = sock.recv(65536)
+        if not got:
+            raise ConnectionError("the answer ended early")
+        data += got
+    return status, headers, data[:length], data[length:]
+
+
+def raw_exchange(port, data, timeout=10):
+    """Sends `data` in one write and reads one answer; (status, headers, body)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        answer = read_response(s, b"")
+        return answer[:3] if answer else (0, {}, b"")
+
+
+class Flood:
+    """Sends a request head and then `pieces` on one connection as fast as
+    the server takes them, while a second thread reads whatever comes back.
+    Sending stops at the first answer byte or when the server closes."""
+
+    def __init__(self, port, head, pieces, limit_s=30):
+        self.sent = 0
+        self.sent_at_answer = None
+        self.answer = b""
+        self.answer_s = None  # seconds from the start to the first answer byte
+        self.closed_s = None  # ... to the server's close
+        self.send_error = None
+        started = time.monotonic()
+        s = socket.create_connection(("127.0.0.1", port), timeout=limit_s)
+        # A small send buffer keeps what is in flight near what the server read.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 64 * 1024)
+        reader = threading.Thread(target=self._read, args=(s, started, limit_s), daemon=True)
+        reader.start()
+        try:
+            s.sendall(head)
+            self.sent += len(head)
+            for piece in pieces:
+                if self.answer or self.closed_s is not None or time.monotonic() - started > limit_s:
+                    break
+                s.sendall(piece)
+                self.sent += len(piece)
+        except OSError as e:
+            self.send_error = e
+        reader.join(limit_s + 5)
+        s.close()
+        self.status = int(self.answer.split()[1]) if self.answer.startswith(b"HTTP/1.") else 0
+
+    def _read(self, s, started, limit_s):
+        deadline = started + limit_s
+        while time.monotonic() < deadline:
+            try:
+                got = s.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                got = b""
+            if not got:
+                self.closed_s = time.monotonic() - started
+                return
+            if not self.answer:
+                self.answer_s = time.monotonic() - started
+                self.sent_at_answer = self.sent
+                # Once answered, the server has 5 s more to close.
+                deadline = min(deadline, time.monotonic() + 5)
+            self.answer += got
+
+
+class Prober:
+    """Asks for the page and /healthz in turn every quarter second, each on a
+    new connection, while the block runs; check() wants every answer 200
+    within ANSWER_LIMIT_S."""
+
+    def __init__(self, server):
+        self.server = server
+        self.slowest = {"page": 0.0, "healthz": 0.0}
+        self.bad = []
+        self.count = 0
+        self.stopping = threading.Event()
+
+    def __enter__(self):
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopping.set()
+        self.thread.join(15)
+
+    def _run(self):
+        paths = itertools.cycle([("page", "/ranking/"), ("healthz", "/healthz")])
+        while not self.stopping.is_set():
+            what, path = next(paths)
+            status, _, _, took = request(self.server.port, "GET", path, timeout=5)
+            self.count += 1
+            self.slowest[what] = max(self.slowest[what], took)
+            if status != 200 or took > ANSWER_LIMIT_S:
+                self.bad.append(f"{path}: {status} after {took:.2f} s")
+            self.stopping.wait(max(0.0, 0.25 - took))
+
+    def check(self):
+        figure("slowest page answer", f"{self.slowest['page'] * 1000:.0f} ms")
+        figure("slowest /healthz answer", f"{self.slowest['healthz'] * 1000:.0f} ms")
+        check(self.count >= 2, "the prober got nowhere")
+        check(not self.bad, f"{len(self.bad)} of {self.count} page or /healthz answers late or wrong: "
+              f"{self.bad[:5]}")
+
+
+# --- records and passes ---
+
+def make_record(seed, chase):
+    """The record of game `seed`, made once and kept beside the scratch
+    folders while the record maker stays the same."""
+    cache = os.path.join(SCRATCH, "records")
+    os.makedirs(cache, exist_ok=True)
+    path = os.path.join(cache, f"game-{seed}-{chase}.pmr")
+    if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(MAKE_RECORD):
+        subprocess.run([MAKE_RECORD, str(seed), str(chase), path], check=True, stdout=subprocess.DEVNULL,
+                       timeout=60)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def pass_of(score):
+    if not PASS or not os.access(PASS, os.X_OK):
+        raise Skip("potamop-pass is not built")
+    return subprocess.run([PASS, str(score)], check=True, capture_output=True, text=True,
+                          timeout=10).stdout.strip()
+
+
+def forwarded(client):
+    return {"X-Forwarded-For": client}
+
+
+def post_record(port, record, name, client, content_type="application/octet-stream", timeout=90):
+    return request(port, "POST", f"/ranking/api/records?name={urllib.parse.quote(name)}", body=record,
+                   headers={"Content-Type": content_type, **forwarded(client)}, timeout=timeout)
+
+
+def post_score(port, name, score, pass_, client, timeout=10):
+    body = urllib.parse.urlencode({"name": name, "score": str(score), "pass": str(pass_)})
+    return request(port, "POST", "/ranking/api/scores", body=body,
+                   headers={"Content-Type": "application/x-www-form-urlencoded", **forwarded(client)},
+                   timeout=timeout)
+
+
+# --- the cases ---
+
+def case_chunked_giant(folder):
+    """An endless chunked body: 413 and closed long before 64 MiB."""
+    server = Server(folder)
+    chunk = b"10000\r\n" + b"x" * 0x10000 + b"\r\n"
+    with Prober(server) as probe:
+        flood = Flood(server.port,
+                      b"POST /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
+                      b"Content-Type: application/octet-stream\r\n\r\n",
+                      itertools.repeat(chunk, 64 * MIB // 0x10000))
+    figure("sent when answered", f"{(flood.sent_at_answer or flood.sent) / MIB:.1f} MiB")
+    check(flood.status == 413, f"answered {flood.answer[:60]!r}, not 413 (sent {flood.sent} bytes, "
+          f"{flood.send_error!r})")
+    check(flood.sent_at_answer is not None and flood.sent_at_answer <= 8 * MIB,
+          f"answered after {flood.sent_at_answer} bytes had gone (more than 8 MiB)")
+    check(flood.closed_s is not None, "the connection stayed open after the answer")
+    probe.check()
+    server.stop()
+
+
+def header_request(count):
+    """A GET /healthz with `count` headers in all, Host the first."""
+    return (b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+            b"".join(b"X-%d: a\r\n" % i for i in range(count - 2)) + b"Connection: close\r\n\r\n")
+
+
+def case_million_headers(folder):
+    """Headers without end: 431 and closed; 101 headers 431, 100 fine."""
+    server = Server(folder)
+    lines = 1_000_000
+    with Prober(server) as probe:
+        flood = Flood(server.port, b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                      (b"".join(b"X-%d: a\r\n" % i for i in range(n, n + 1000)) for n in range(0, lines, 1000)))
+    figure("sent when answered", f"{(flood.sent_at_answer or flood.sent) / 1024:.0f} KiB")
+    check(flood.status == 431, f"answered {flood.answer[:60]!r}, not 431 (sent {flood.sent} bytes, "
+          f"{flood.send_error!r})")
+    check(flood.sent_at_answer is not None and flood.sent_at_answer <= 4 * MIB,
+          f"answered after {flood.sent_at_answer} bytes had gone (more than 4 MiB)")
+    check(flood.closed_s is not None, "the connection stayed open after the answer")
+    probe.check()
+    for count, expected in ((101, 431), (100, 200)):
+        status, _, body = raw_exchange(server.port, header_request(count))
+        check(status == expected, f"{count} headers answered {status} {body[:60]!r}, not {expected}")
+    server.stop()
+
+
+def json_object(keys):
+    """A JSON object of `keys` distinct short keys, each with value 0."""
+    alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+    names = itertools.chain.from_iterable(itertools.product(alphabet, repeat=n) for n in (1, 2, 3, 4))
+    return ("{" + ",".join(f'"{"".join(k)}":0' for k in itertools.islice(names, keys)) + "}").encode()
+
+
+def case_json_keys(folder):
+    """Objects of many keys: 413 within a second when over 4 KiB, a plain
+    refusal within 0.2 s when under."""
+    server = Server(folder)
+    headers = b"Host: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n"
+    with Prober(server) as probe:
+        for keys, expected, limit in ((140_000, (413,), 1.0), (100_000, (413,), 1.0), (500, (400, 422), 0.2)):
+            body = json_object(keys)
+            if keys == 500:
+                assert len(body) <= 4096, len(body)
+            started = time.monotonic()
+            flood = Flood(server.port, b"POST /ranking/api/scores HTTP/1.1\r\n" + headers +
+                          b"X-Forwarded-For: 10.3.0.%d\r\nContent-Length: %d\r\n\r\n" % (keys % 250, len(body)),
+                          (body[i:i + 65536] for i in range(0, len(body), 65536)), limit_s=10)
+            took = (flood.answer_s if flood.answer_s is not None else time.monotonic() - started)
+            figure(f"{keys} keys ({len(body)} bytes)", f"{flood.status} after {took * 1000:.0f} ms")
+            check(flood.status in expected, f"{keys} keys answered {flood.answer[:80]!r}, not {expected}")
+            check(took <= limit, f"{keys} keys answered after {took:.2f} s (limit {limit} s)")
+    probe.check()
+    server.stop()
+
+
+def case_slowloris(folder):
+    """50 connections sending a byte a second: answered 408 and closed about
+    30 s after their first byte, the page and /healthz answered meanwhile."""
+    server = Server(folder)
+    request_bytes = (b"GET /ranking/ HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " + b"s" * 200 + b"\r\n\r\n")
+    slow = []
+    with Prober(server) as probe:
+        for _ in range(50):
+            s = socket.create_connection(("127.0.0.1", server.port), timeout=5)
+            s.setblocking(False)
+            slow.append({"sock": s, "sent": 0, "first": None, "answer": b"", "closed": None})
+        started = time.monotonic()
+        tick = started
+        while time.monotonic() - started < 40 and any(c["closed"] is None for c in slow):
+            for c in slow:
+                if c["closed"] is None and not c["answer"] and c["sent"] < len(request_bytes):
+                    try:
+                        c["sent"] += c["sock"].send(request_bytes[c["sent"]:c["sent"] + 1])
+                        if c["first"] is None:
+                            c["first"] = time.monotonic()
+                    except BlockingIOError:
+                        pass
+                    except OSError:
+                        c["closed"] = time.monotonic()
+            tick += 1.0
+            while time.monotonic() < tick:
+                open_socks = [c["sock"] for c in slow if c["closed"] is None]
+                if not open_socks:
+                    break
+                ready, _, _ = select.select(open_socks, [], [], max(0.0, tick - time.monotonic()))
+                for c in slow:
+                    if c["sock"] in ready:
+                        try:
+                            got = c["sock"].recv(65536)
+                        except OSError:
+                            got = b""
+                        if got:
+                            c["answer"] += got
+                        else:
+                            c["closed"] = time.monotonic()
+    for c in slow:
+        c["sock"].close()
+    answered = [c for c in slow if c["answer"].startswith(b"HTTP/1.1 408")]
+    held = [c["closed"] - c["first"] for c in slow if c["closed"] is not None and c["first"] is not None]
+    if held:
+        figure("slow connections held", f"{min(held):.1f} to {max(held):.1f} s")
+    check(len(answered) == len(slow), f"{len(answered)} of {len(slow)} slow connections answered 408; "
+          f"others: {[c['answer'][:40] for c in slow if c not in answered][:3]}")
+    check(len(held) == len(slow), f"{len(slow) - len(held)} slow connections still open after 40 s")
+    check(all(29 <= h <= 35 for h in held), f"slow connections closed after {sorted(held)[:3]}…"
+          f"{sorted(held)[-3:]} s, not 29 to 35 s")
+    probe.check()
+    server.stop()
+
+
+def case_proof_crowd(folder):
+    """30 long records at once from 30 clients: each 201 or 503 with
+    Retry-After, none lost; the page and /healthz answered meanwhile."""
+    records = [make_record(7000 + i, 36000) for i in range(30)]
+    server = Server(folder)
+    answers = [None] * len(records)
+    gate = threading.Barrier(len(records))
+
+    def upload(i):
+        gate.wait(30)
+        answers[i] = post_record(server.port, records[i], f"crowd-{i}", f"10.20.0.{i + 1}")
+
+    with Prober(server) as probe:
+        threads = [threading.Thread(target=upload, args=(i,), daemon=True) for i in range(len(records))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(100)
+    statuses = [a[0] if a else None for a in answers]
+    figure("answers", ", ".join(f"{s}: {statuses.count(s)}" for s in sorted(set(statuses), key=str)))
+    figure("slowest upload answer", f"{max(a[3] for a in answers if a):.1f} s")
+    check(all(s in (201, 503) for s in statuses), f"answers other than 201 or 503: {statuses}")
+    check(201 in statuses, "no record was proven")
+    for a in answers:
+        if a and a[0] == 503:
+            check(re.fullmatch(r"\d+", a[1].get("retry-after", "")) is not None,
+                  f"a 503 without a Retry-After of seconds: {a[1]}")
+    probe.check()
+    status, _, body, _ = request(server.port, "GET", "/ranking/api/top?limit=100")
+    if check(status == 200, f"the board answered {status}"):
+        proven = [e for e in json.loads(body)["entries"] if e["name"].startswith("crowd-")]
+        check(len(proven) == statuses.count(201),
+              f"{len(proven)} crowd entries on the board after {statuses.count(201)} answers of 201")
+    server.stop()
+
+
+def case_sigterm(folder):
+    """SIGTERM with 20 slow clients and a proof in flight: exit 0 within 10 s."""
+    record = make_record(7100, 36000)
+    server = Server(folder)
+    slow = []
+    for _ in range(20):
+        s = socket.create_connection(("127.0.0.1", server.port), timeout=5)
+        s.sendall(b"GET /ranking/ HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        slow.append(s)
+    proof = []
+    uploader = threading.Thread(target=lambda: proof.append(post_record(server.port, record, "in-flight",
+                                                                        "10.30.0.1", timeout=20)))
+    uploader.start()
+    time.sleep(0.3)
+    status, took = server.stop(signal.SIGTERM)
+    uploader.join(25)
+    for s in slow:
+        s.close()
+    figure("SIGTERM to exit", f"{took:.2f} s")
+    figure("the proof in flight", proof[0][0] if proof else "no answer")
+    check(status == 0, f"exit status {status} after SIGTERM")
+    check(took <= 10, f"SIGTERM took {took:.1f} s to end the server")
+    check(proof and proof[0][0] in (201, 503), f"the proof in flight was answered {proof[:1]}")
+
+
+def case_repacked(folder):
+    """A game re-packed is the same game: 409; re-packed with overlong input
+    encodings: 422; never a second entry."""
+    if not REPACK or not os.access(REPACK, os.X_OK):
+        raise Skip("ranking_repack_record is not built")
+    original = os.path.join(folder, "original.pmr")
+    os.makedirs(folder, exist_ok=True)
+    with open(original, "wb") as f:
+        f.write(make_record(7200, 36000))
+    variants_dir = os.path.join(folder, "variants")
+    os.makedirs(variants_dir)
+    subprocess.run([REPACK, original, variants_dir], check=True, stdout=subprocess.DEVNULL, timeout=60)
+    variants = sorted(n for n in os.listdir(variants_dir) if n.endswith(".pmr"))
+    same = [n for n in variants if n.startswith("same-")]
+    overlong = [n for n in variants if n.startswith("overlong-")]
+    check(same and overlong, f"the re-packer wrote {variants}")
+    server = Server(folder)
+    with open(original, "rb") as f:
+        status, _, body, took = post_record(server.port, f.read(), "original", "10.40.0.1")
+    figure("the original", f"{status} after {took * 1000:.0f} ms")
+    check(status == 201, f"the original answered {status} {body[:80]!r}")
+    slowest = 0.0
+    for i, name in enumerate(same + overlong):
+        with open(os.path.join(variants_dir, name), "rb") as f:
+            status, _, body, took = post_record(server.port, f.read(), name[:20], f"10.40.1.{i + 1}")
+        slowest = max(slowest, took)
+        expected = 409 if name.startswith("same-") else 422
+        check(status == expected, f"{name} answered {status} {body[:80]!r}, not {expected}")
+    figure(f"slowest of {len(same + overlong)} re-packed", f"{slowest * 1000:.0f} ms")
+    server.stop()
+
+
+def case_form_typed_record(folder):
+    """A record sent as curl --data-binary sends it: 201."""
+    server = Server(folder)
+    status, _, body, _ = post_record(server.port, make_record(7300, 3000), "curl", "10.50.0.1",
+                                     content_type="application/x-www-form-urlencoded")
+    check(status == 201, f"a form-typed record answered {status} {body[:80]!r}")
+    server.stop()
+
+
+def case_port_taken(folder):
+    """A second server on a served HOST:PORT: status 2 and one line, soon."""
+    first = Server(os.path.join(folder, "first"))
+    second_folder = os.path.join(folder, "second")
+    os.makedirs(second_folder)
+    started = time.monotonic()
+    try:
+        second = subprocess.run([SERVER, "--listen", f"127.0.0.1:{first.port}", "--db",
+                                 f"sqlite:{os.path.join(second_folder, 'ranking.db')}"], cwd=second_folder,
+                                capture_output=True, timeout=10)
+        status, err = second.returncode, second.stderr.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        status, err = None, ""
+    figure("second server ended", f"{time.monotonic() - started:.2f} s, status {status}")
+    check(status == 2, f"the second server ended with {status}, not 2")
+    check(err.count("\n") == 1 and err.endswith("\n"), f"standard error was {err!r}, not one line")
+    check(request(first.port, "GET", "/healthz")[0] == 200, "the first server stopped answering")
+    first.stop()
+
+
+def case_pipelining(folder):
+    """Two and three requests in one write: all answered, in order."""
+    server = Server(folder)
+    gets = {"/healthz": lambda b: b == b"ok",
+            "/ranking/api/top?limit=1": lambda b: json.loads(b) == {"entries": []},
+            "/ranking/": lambda b: b"<form" in b}
+    for paths in (["/healthz", "/ranking/api/top?limit=1"], ["/ranking/api/top?limit=1", "/ranking/", "/healthz"]):
+        data = b"".join(b"GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s\r\n" %
+                        (p.encode(), b"Connection: close\r\n" if i == len(paths) - 1 else b"")
+                        for i, p in enumerate(paths))
+        with socket.create_connection(("127.0.0.1", server.port), timeout=5) as s:
+            s.sendall(data)
+            rest = b""
+            for p in paths:
+                try:
+                    answer = read_response(s, rest)
+                except OSError as e:
+                    answer = e
+                if not check(isinstance(answer, tuple),
+                             f"{p} of {len(paths)} pipelined requests not answered: {answer!r}"):
+                    break
+                status, _, body, rest = answer
+                check(status == 200 and gets[p](body),
+                      f"{p} of {len(paths)} pipelined answered {status} {body[:60]!r}")
+    server.stop()
+
+
+def psql(sql):
+    # The session itself is never read-only, whatever the database's default.
+    env = dict(os.environ, PGOPTIONS="-c default_transaction_read_only=off")
+    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", TEST_DB, "-c", sql], check=True, env=env,
+                   stdout=subprocess.DEVNULL, timeout=30)
+
+
+def case_read_only(folder):
+    """A database turned read-only: 503; turned back: every submission 201."""
+    if not TEST_DB:
+        raise Skip("POTAMOP_RANKING_TEST_DB is not set (PostgreSQL only)")
+    if shutil.which("psql") is None:
+        raise Skip("psql is not installed")
+    database = urllib.parse.urlparse(TEST_DB).path.lstrip("/")
+    server = Server(folder, db=TEST_DB)
+    score = 1234
+    good = pass_of(score)
+    status = post_score(server.port, "before", score, good, "10.60.0.1")[0]
+    check(status == 201, f"before: {status}")
+    try:
+        psql(f'ALTER DATABASE "{database}" SET default_transaction_read_only = on')
+        # The server's sessions start again, read-only.
+        psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+             "WHERE datname = current_database() AND pid <> pg_backend_pid()")
+        during = [post_score(server.port, "during", score, good, f"10.60.1.{i + 1}")[0] for i in range(4)]
+        figure("while read-only", during)
+        check(all(s == 503 for s in during), f"while read-only: {during}, not 503")
+    finally:
+        psql(f'ALTER DATABASE "{database}" SET default_transaction_read_only = off')
+    after = [post_score(server.port, "after", score, good, f"10.60.2.{i + 1}")[0] for i in range(20)]
+    figure("after", after)
+    check(all(s == 201 for s in after), f"after the database is writable again: {after}")
+    server.stop()
+
+
+IPV6_SPELLINGS = ["2001:db8:7:9::42", "2001:DB8:7:9::42", "2001:0db8:0007:0009:0000:0000:0000:0042",
+                  "2001:db8:7:9:0:0:0:42", "2001:db8:7:9::0.0.0.66", "2001:Db8:0007:9:0::0042"]
+IPV6_NEIGHBOURS = ["2001:db8:7:9::1", "2001:db8:7:9:ffff:ffff:ffff:ffff", "2001:db8:7:9:1234:5678:9abc:def0"]
+
+
+def case_ipv6(folder):
+    """The per-client limit counts an IPv6 /64 once, however it is spelled;
+    a server on [::1] answers."""
+    server = Server(folder)
+    clients = itertools.cycle(IPV6_SPELLINGS + IPV6_NEIGHBOURS)
+    statuses = [post_score(server.port, "six", 5, 1, next(clients))[0] for _ in range(31)]
+    check(all(s not in (0, 429) for s in statuses[:30]), f"the first 30 answered {statuses[:30]}")
+    check(statuses[30] == 429, f"the 31st from one /64 answered {statuses[30]}, not 429")
+    check(post_score(server.port, "six", 5, 1, "2001:db8:7:a::42")[0] != 429, "the next /64 was held back")
+    server.stop()
+    try:
+        socket.socket(socket.AF_INET6).bind(("::1", 0))
+    except OSError:
+        raise Skip("no IPv6 loopback here")
+    v6 = Server(os.path.join(folder, "v6"), listen="[::1]:0")
+    status, _, body, _ = request(v6.port, "GET", "/healthz", host="::1")
+    check(v6.host == "::1" and status == 200 and body == b"ok", f"[::1] answered {status} {body[:40]!r}")
+    v6.stop()
+
+
+def case_limit_shared(folder):
+    """Two servers on one database share the per-client count."""
+    db = f"sqlite:{os.path.join(folder, 'shared.db')}"
+    a = Server(os.path.join(folder, "a"), db=db)
+    b = Server(os.path.join(folder, "b"), db=db)
+    statuses = [post_score((a, b)[i % 2].port, "shared", 5, 1, "10.70.0.1")[0] for i in range(31)]
+    check(all(s not in (0, 429) for s in statuses[:30]), f"the first 30 answered {statuses[:30]}")
+    check(statuses[30] == 429, f"the 31st through two servers answered {statuses[30]}, not 429")
+    a.stop()
+    b.stop()
+
+
+CASES = [case_chunked_giant, case_million_headers, case_json_keys, case_slowloris, case_proof_crowd,
+         case_sigterm, case_repacked, case_form_typed_record, case_port_taken, case_pipelining,
+         case_read_only, case_ipv6, case_limit_shared]
+
+
+def main():
+    global current_case
+    timer = threading.Timer(RUN_LIMIT_S, watchdog)
+    timer.daemon = True
+    timer.start()
+    os.makedirs(SCRATCH, exist_ok=True)
+    run_dir = tempfile.mkdtemp(prefix="run-", dir=SCRATCH)
+    names = [c.__name__[len("case_"):] for c in CASES]
+    unknown = set(ONLY) - set(names)
+    if unknown:
+        print(f"no such case: {sorted(unknown)}; the cases are {names}", file=sys.stderr)
+        return 2
+    skipped = []
+    for case, name in zip(CASES, names):
+        if ONLY and name not in ONLY:
+            continue
+        current_case = name
+        print(f"{name}: {case.__doc__.splitlines()[0]}", flush=True)
+        started = time.monotonic()
+        try:
+            case(os.path.join(run_dir, name))
+        except Skip as e:
+            skipped.append(name)
+            print(f"  skipped: {e}", flush=True)
+        except Exception:
+            check(False, traceback.format_exc())
+        for s in list(servers):  # a case that failed half-way
+            s.stop(signal.SIGKILL, quiet=True)
+        print(f"  ({time.monotonic() - started:.1f} s)", flush=True)
+    current_case = "-"
+    print("\nfigures:")
+    for case, what, value in figures:
+        print(f"  {case:20} {what}: {value}")
+    if failures:
+        print(f"\n{len(failures)} failures; the servers' standard error is kept under {run_dir}")
+        return 1
+    shutil.rmtree(run_dir, ignore_errors=True)
+    ran = [n for n in names if (not ONLY or n in ONLY) and n not in skipped]
+    if not ran:
+        return 77
+    print(f"\nall passed{'; skipped: ' + ', '.join(skipped) if skipped else ''}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
