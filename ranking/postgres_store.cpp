@@ -1,10 +1,14 @@
 // The board in PostgreSQL, for several servers behind a proxy on one
 // database. Each request thread takes a connection of its own from a small
 // pool; a connection that failed is dropped and a fresh one opened next time.
+// The board's counts and ranks among equals are described in store.h.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "ranking/store.h"
@@ -71,27 +75,60 @@ class PostgresStore final : public Store {
   }
 
   std::optional<Placed> Add(const Submission& s) override {
-    Lease lease(*this);
+    Lease lease(*this, Lease::kWriting);
+    PGconn* conn = lease.conn;
     const std::string score = std::to_string(s.score);
-    const std::string submitted = std::to_string(s.submitted_us);
+    const char* score_param[] = {score.c_str()};
+    Run(conn, "BEGIN");
+    // One more at each level, locked in the order of the levels by every
+    // server alike; the exact score's row, held until the commit, puts the
+    // entries of one score in a line, and its new count is this entry's rank
+    // among its equals.
+    Result counts =
+        Run(conn,
+            "INSERT INTO board_counts (level, bucket, n) VALUES"
+            " (0, $1::bigint >> 24, 1), (1, $1::bigint >> 16, 1), (2, $1::bigint >> 8, 1),"
+            " (3, $1::bigint, 1)"
+            " ON CONFLICT (level, bucket) DO UPDATE SET n = board_counts.n + 1 RETURNING level, n",
+            1, score_param);
+    std::int64_t tie = 0;
+    for (int i = 0; i < counts.Rows(); ++i) {
+      if (counts.Int(i, 0) == 3) tie = counts.Int(i, 1);
+    }
+    // Never before the latest entry of the same score, so it comes after
+    // every one of them (its id, drawn after that lock, is larger too).
+    std::int64_t submitted_us = s.submitted_us;
+    {
+      Result latest = Run(conn,
+                          "SELECT submitted FROM entries WHERE score = $1 "
+                          "ORDER BY submitted DESC, id DESC LIMIT 1",
+                          1, score_param);
+      if (latest.Rows() > 0) submitted_us = std::max(submitted_us, latest.Int(0, 0));
+    }
+    const std::string submitted = std::to_string(submitted_us);
     const std::string frames = std::to_string(s.frames);
+    const std::string tie_text = std::to_string(tie);
     const bool proven = !s.digest.empty();
-    const std::array<const char*, 7> params = {s.name.c_str(),
+    const std::array<const char*, 8> params = {s.name.c_str(),
                                                score.c_str(),
                                                s.verified ? "true" : "false",
                                                submitted.c_str(),
                                                proven ? s.digest.c_str() : nullptr,
                                                proven ? frames.c_str() : nullptr,
-                                               proven ? s.rules.c_str() : nullptr};
-    // One statement, committed on its own: durable once it returns.
-    Result r = Run(lease.conn,
-                   "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (digest) DO NOTHING RETURNING id",
+                                               proven ? s.rules.c_str() : nullptr,
+                                               tie_text.c_str()};
+    Result r = Run(conn,
+                   "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, tie) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (digest) DO NOTHING RETURNING id",
                    params.size(), params.data());
-    if (r.Rows() == 0) return std::nullopt;  // the same game is already on the board
+    if (r.Rows() == 0) {  // the same game is already on the board
+      Run(conn, "ROLLBACK");
+      return std::nullopt;
+    }
     Placed placed;
     placed.id = r.Int(0, 0);
-    placed.place = QueryPlace(lease, placed.id).value_or(0);
+    placed.place = QueryPlace(conn, placed.id).value_or(0);
+    Run(conn, "COMMIT");  // durable once it returns
     return placed;
   }
 
@@ -114,40 +151,84 @@ class PostgresStore final : public Store {
 
   std::optional<std::int64_t> PlaceOf(std::int64_t id) override {
     Lease lease(*this);
-    return QueryPlace(lease, id);
+    return QueryPlace(lease.conn, id);
+  }
+
+  bool HasDigest(const std::string& digest) override {
+    if (digest.empty()) return false;  // typed entries have none
+    Lease lease(*this);
+    const char* params[] = {digest.c_str()};
+    return Run(lease.conn, "SELECT 1 FROM entries WHERE digest = $1", 1, params).Rows() > 0;
   }
 
  private:
+  // A connection of the pool for the length of one call. One that a
+  // statement failed on is closed rather than pooled (it may be broken, in a
+  // transaction, or opened read-only), and a fresh one is opened next time.
   struct Lease {
-    explicit Lease(PostgresStore& store) : store(store) {
+    enum Use { kReading, kWriting };
+    explicit Lease(PostgresStore& store, Use use = kReading)
+        : store(store), exceptions(std::uncaught_exceptions()) {
+      std::vector<PGconn*> stale;
       {
         std::lock_guard lock(store.mutex_);
-        if (!store.idle_.empty()) {
+        while (conn == nullptr && !store.idle_.empty()) {
           conn = store.idle_.back();
           store.idle_.pop_back();
+          // Opened while the database was read-only: it stays so whatever
+          // the database says now, so it may only read.
+          if (use == kWriting && ReadOnlySession(conn)) {
+            stale.push_back(conn);
+            conn = nullptr;
+          }
         }
       }
+      for (PGconn* c : stale) PQfinish(c);
       if (conn == nullptr) conn = store.Connect();
     }
     ~Lease() {
-      if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE) {
+      if (std::uncaught_exceptions() > exceptions || PQstatus(conn) != CONNECTION_OK ||
+          PQtransactionStatus(conn) != PQTRANS_IDLE) {
         PQfinish(conn);
         return;
       }
       std::lock_guard lock(store.mutex_);
       store.idle_.push_back(conn);
     }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
     PostgresStore& store;
+    const int exceptions;
     PGconn* conn = nullptr;
   };
 
-  static std::optional<std::int64_t> QueryPlace(Lease& lease, std::int64_t id) {
+  // The server reports both settings to the client as the session starts
+  // (and in_hot_standby again when a standby is promoted).
+  static bool ReadOnlySession(PGconn* conn) {
+    for (const char* name : {"default_transaction_read_only", "in_hot_standby"}) {
+      const char* value = PQparameterStatus(conn, name);
+      if (value != nullptr && std::string_view(value) == "on") return true;
+    }
+    return false;
+  }
+
+  // An entry's place: its rank among equal scores plus the entries of better
+  // scores, summed from the counts level by level (the better buckets of
+  // score >> 24, then those within its own bucket at >> 16, >> 8 and exact).
+  static std::optional<std::int64_t> QueryPlace(PGconn* conn, std::int64_t id) {
     const std::string text = std::to_string(id);
     const char* params[] = {text.c_str()};
-    Result r = Run(lease.conn,
-                   "SELECT (SELECT COUNT(*) FROM entries o WHERE o.score > e.score OR (o.score = e.score AND "
-                   "(o.submitted < e.submitted OR (o.submitted = e.submitted AND o.id < e.id)))) + 1 "
-                   "FROM entries e WHERE e.id = $1",
+    Result r = Run(conn,
+                   "SELECT (e.tie"
+                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 0"
+                   "    AND bucket > (e.score >> 24))"
+                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 1"
+                   "    AND bucket > (e.score >> 16) AND bucket <= ((e.score >> 16) | 255))"
+                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 2"
+                   "    AND bucket > (e.score >> 8) AND bucket <= ((e.score >> 8) | 255))"
+                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 3"
+                   "    AND bucket > e.score AND bucket <= (e.score | 255)))::bigint"
+                   " FROM entries e WHERE e.id = $1",
                    1, params);
     if (r.Rows() == 0) return std::nullopt;
     return r.Int(0, 0);
@@ -196,8 +277,29 @@ class PostgresStore final : public Store {
             " frames BIGINT,"
             " rules TEXT)");
         Run(conn, "CREATE INDEX entries_board ON entries (score DESC, submitted, id)");
+      }
+      if (version < 2) {
+        // The counts and the ranks among equals, from the entries already
+        // on the board: every one keeps its place.
+        Run(conn, "ALTER TABLE entries ADD COLUMN tie BIGINT NOT NULL DEFAULT 0");
+        Run(conn,
+            "UPDATE entries SET tie = r.tie FROM (SELECT id, row_number() OVER "
+            "(PARTITION BY score ORDER BY submitted, id) AS tie FROM entries) AS r WHERE entries.id = r.id");
+        Run(conn,
+            "CREATE TABLE board_counts (level INTEGER NOT NULL, bucket BIGINT NOT NULL,"
+            " n BIGINT NOT NULL, PRIMARY KEY (level, bucket))");
+        Run(conn,
+            "INSERT INTO board_counts (level, bucket, n)"
+            " SELECT 0, score >> 24, COUNT(*) FROM entries GROUP BY score >> 24"
+            " UNION ALL SELECT 1, score >> 16, COUNT(*) FROM entries GROUP BY score >> 16"
+            " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
+            " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
+      }
+      if (version < kSchemaVersion) {
+        const std::string text = std::to_string(kSchemaVersion);
+        const char* params[] = {text.c_str()};
         Run(conn, "DELETE FROM ranking_schema");
-        Run(conn, "INSERT INTO ranking_schema (version) VALUES (1)");
+        Run(conn, "INSERT INTO ranking_schema (version) VALUES ($1)", 1, params);
       }
       Run(conn, "COMMIT");
     } catch (...) {

@@ -3,6 +3,8 @@
 // request thread takes a connection of its own from a small pool.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -74,10 +76,19 @@ class Transaction {
   bool open_ = true;
 };
 
+// An entry's place: its rank among equal scores plus the entries of better
+// scores, summed from the counts level by level (the better buckets of score
+// >> 24, then those within its own bucket at >> 16, >> 8 and exact).
 constexpr const char* kPlaceSql =
-    "SELECT (SELECT COUNT(*) FROM entries o WHERE o.score > e.score OR (o.score = e.score AND "
-    "(o.submitted < e.submitted OR (o.submitted = e.submitted AND o.id < e.id)))) + 1 "
-    "FROM entries e WHERE e.id = ?1";
+    "SELECT e.tie"
+    " + (SELECT IFNULL(SUM(n), 0) FROM board_counts WHERE level = 0 AND bucket > (e.score >> 24))"
+    " + (SELECT IFNULL(SUM(n), 0) FROM board_counts WHERE level = 1"
+    "    AND bucket > (e.score >> 16) AND bucket <= ((e.score >> 16) | 255))"
+    " + (SELECT IFNULL(SUM(n), 0) FROM board_counts WHERE level = 2"
+    "    AND bucket > (e.score >> 8) AND bucket <= ((e.score >> 8) | 255))"
+    " + (SELECT IFNULL(SUM(n), 0) FROM board_counts WHERE level = 3"
+    "    AND bucket > e.score AND bucket <= (e.score | 255))"
+    " FROM entries e WHERE e.id = ?1";
 
 std::optional<std::int64_t> QueryPlace(sqlite3* db, std::int64_t id) {
   Statement q(db, kPlaceSql);
@@ -105,19 +116,44 @@ class SqliteStore final : public Store {
   std::optional<Placed> Add(const Submission& s) override {
     Lease lease(*this);
     Transaction tx(lease.db);
+    // One more at each level; the exact score's new count is this entry's
+    // rank among its equals.
+    std::int64_t tie = 0;
+    {
+      Statement count(lease.db,
+                      "INSERT INTO board_counts (level, bucket, n) VALUES"
+                      " (0, ?1 >> 24, 1), (1, ?1 >> 16, 1), (2, ?1 >> 8, 1), (3, ?1, 1)"
+                      " ON CONFLICT (level, bucket) DO UPDATE SET n = n + 1 RETURNING level, n");
+      count.Bind(1, s.score);
+      while (count.Step()) {
+        if (count.Int(0) == 3) tie = count.Int(1);
+      }
+    }
+    // Never before the latest entry of the same score, so it comes after
+    // every one of them.
+    std::int64_t submitted = s.submitted_us;
+    {
+      Statement latest(lease.db,
+                       "SELECT submitted FROM entries WHERE score = ?1 "
+                       "ORDER BY submitted DESC, id DESC LIMIT 1");
+      latest.Bind(1, s.score);
+      if (latest.Step()) submitted = std::max(submitted, latest.Int(0));
+    }
     Statement insert(lease.db,
-                     "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (digest) DO NOTHING RETURNING id");
+                     "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, tie) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (digest) DO NOTHING RETURNING id");
     insert.Bind(1, s.name);
     insert.Bind(2, s.score);
     insert.Bind(3, s.verified ? 1 : 0);
-    insert.Bind(4, s.submitted_us);
+    insert.Bind(4, submitted);
     if (s.digest.empty()) {
       insert.BindNull(5), insert.BindNull(6), insert.BindNull(7);
     } else {
       insert.Bind(5, s.digest), insert.Bind(6, s.frames), insert.Bind(7, s.rules);
     }
-    if (!insert.Step()) return std::nullopt;  // the same game is already on the board
+    insert.Bind(8, tie);
+    // The same game already on the board: the counts are rolled back.
+    if (!insert.Step()) return std::nullopt;
     Placed placed;
     placed.id = insert.Int(0);
     while (insert.Step()) {
@@ -146,10 +182,20 @@ class SqliteStore final : public Store {
     return QueryPlace(lease.db, id);
   }
 
+  bool HasDigest(const std::string& digest) override {
+    if (digest.empty()) return false;  // typed entries have none
+    Lease lease(*this);
+    Statement q(lease.db, "SELECT 1 FROM entries WHERE digest = ?1");
+    q.Bind(1, digest);
+    return q.Step();
+  }
+
  private:
-  // A connection of the pool for the length of one call.
+  // A connection of the pool for the length of one call. One that a
+  // statement failed on is closed rather than pooled: whatever went wrong
+  // with it is not handed to the next request.
   struct Lease {
-    explicit Lease(SqliteStore& store) : store(store) {
+    explicit Lease(SqliteStore& store) : store(store), exceptions(std::uncaught_exceptions()) {
       {
         std::lock_guard lock(store.mutex_);
         if (!store.idle_.empty()) {
@@ -160,10 +206,17 @@ class SqliteStore final : public Store {
       if (db == nullptr) db = store.Connect();
     }
     ~Lease() {
+      if (std::uncaught_exceptions() > exceptions) {
+        sqlite3_close_v2(db);
+        return;
+      }
       std::lock_guard lock(store.mutex_);
       store.idle_.push_back(db);
     }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
     SqliteStore& store;
+    const int exceptions;
     sqlite3* db = nullptr;
   };
 
@@ -177,6 +230,10 @@ class SqliteStore final : public Store {
       throw StoreError(message);
     }
     try {
+      // A file we may not write is opened read-only without a word; every
+      // submission on it would fail, so it is refused here instead.
+      if (sqlite3_db_readonly(db, "main") != 0)
+        throw StoreError("sqlite: " + file_ + ": the database is read-only");
       sqlite3_busy_timeout(db, 10000);
       Statement wal(db, "PRAGMA journal_mode=WAL");
       if (!wal.Step() || wal.Text(0) != "wal")
@@ -214,8 +271,29 @@ class SqliteStore final : public Store {
            " frames BIGINT,"
            " rules TEXT)");
       Exec(db, "CREATE INDEX entries_board ON entries (score DESC, submitted, id)");
+    }
+    if (version < 2) {
+      // The counts and the ranks among equals, from the entries already on
+      // the board: every one keeps its place.
+      Exec(db, "ALTER TABLE entries ADD COLUMN tie INTEGER NOT NULL DEFAULT 0");
+      Exec(db,
+           "UPDATE entries SET tie = r.tie FROM (SELECT id, ROW_NUMBER() OVER "
+           "(PARTITION BY score ORDER BY submitted, id) AS tie FROM entries) AS r WHERE entries.id = r.id");
+      Exec(db,
+           "CREATE TABLE board_counts (level INTEGER NOT NULL, bucket INTEGER NOT NULL,"
+           " n INTEGER NOT NULL, PRIMARY KEY (level, bucket)) WITHOUT ROWID");
+      Exec(db,
+           "INSERT INTO board_counts (level, bucket, n)"
+           " SELECT 0, score >> 24, COUNT(*) FROM entries GROUP BY score >> 24"
+           " UNION ALL SELECT 1, score >> 16, COUNT(*) FROM entries GROUP BY score >> 16"
+           " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
+           " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
+    }
+    if (version < kSchemaVersion) {
       Exec(db, "DELETE FROM ranking_schema");
-      Exec(db, "INSERT INTO ranking_schema (version) VALUES (1)");
+      Statement set(db, "INSERT INTO ranking_schema (version) VALUES (?1)");
+      set.Bind(1, kSchemaVersion);
+      set.Step();
     }
     tx.Commit();
   }

@@ -2,6 +2,15 @@
 // PostgreSQL (one database shared by several servers), created or brought up
 // to date when the server starts. Every value a client sent reaches SQL only
 // as a bound parameter.
+//
+// A place costs the same on a board of a thousand entries as on one of
+// millions: the board keeps, in each entry's own transaction, a count of
+// entries per score summed at four levels (score >> 24, >> 16, >> 8 and the
+// exact score), so the entries above a score are a sum over at most ~900
+// small rows; and each entry keeps its rank among equal scores, fixed when it
+// is entered. That rank stays true because a new entry is never dated before
+// the latest entry of its score (a clock stepping back moves a time forward by
+// at most the step), and nothing is ever removed from the board.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +37,8 @@ struct Submission {
   std::string name;
   std::int32_t score = 0;
   bool verified = false;
+  // When it was sent; entered as no earlier than the latest entry of the
+  // same score, so that equal scores keep the order they were entered in.
   std::int64_t submitted_us = 0;
   std::string digest;  // the game's content (proven only; empty for typed)
   std::int64_t frames = 0;
@@ -55,6 +66,8 @@ class Store {
   virtual std::vector<Entry> Top(std::int64_t limit) = 0;
   // The place an entry holds now, nullopt if there is no such entry.
   virtual std::optional<std::int64_t> PlaceOf(std::int64_t id) = 0;
+  // True when a proven entry of the game with this digest is on the board.
+  virtual bool HasDigest(const std::string& digest) = 0;
 };
 
 // Opens `sqlite:FILE` (created when missing) or a `postgresql://` (or
@@ -67,6 +80,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& file);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 
 // The schema version this server writes; a newer database is refused.
-inline constexpr int kSchemaVersion = 1;
+// Version 2 added the per-score counts and each entry's rank among equals.
+inline constexpr int kSchemaVersion = 2;
 
 }  // namespace potamop::ranking
