@@ -1,0 +1,371 @@
+// The board's storage on its own: places against a plain sort of the same
+// entries, a board of the first schema brought up to date, digests, racing
+// submissions, and the pool once the database was read-only for a while. On
+// SQLite, or on PostgreSQL when POTAMOP_RANKING_TEST_DB names one.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ranking/store.h"
+
+namespace potamop::ranking {
+namespace {
+
+const char* PostgresUrl() {
+  const char* url = std::getenv("POTAMOP_RANKING_TEST_DB");
+  return url != nullptr && *url != '\0' ? url : nullptr;
+}
+
+// Plain SQL on the test's database, beside the store.
+class RawDb {
+ public:
+  explicit RawDb(const std::string& url) {
+    if (url.starts_with("sqlite:")) {
+      EXPECT_EQ(sqlite3_open(url.substr(7).c_str(), &lite_), SQLITE_OK);
+    } else {
+      pg_ = PQconnectdb(url.c_str());
+      EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+      PQsetNoticeProcessor(
+          pg_, [](void*, const char*) {}, nullptr);
+    }
+  }
+  ~RawDb() {
+    sqlite3_close(lite_);
+    if (pg_ != nullptr) PQfinish(pg_);
+  }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+
+  // The first column of the first row, or -1 when there is none.
+  std::int64_t Query(const std::string& sql) {
+    std::int64_t value = -1;
+    if (lite_ != nullptr) {
+      char* error = nullptr;
+      auto first = [](void* out, int, char** row, char**) {
+        if (row[0] != nullptr) *static_cast<std::int64_t*>(out) = std::stoll(row[0]);
+        return 0;
+      };
+      EXPECT_EQ(sqlite3_exec(lite_, sql.c_str(), first, &value, &error), SQLITE_OK) << sql << ": " << error;
+      sqlite3_free(error);
+      return value;
+    }
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << sql << ": " << PQresultErrorMessage(r);
+    if (status == PGRES_TUPLES_OK && PQntuples(r) > 0) value = std::stoll(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return value;
+  }
+
+ private:
+  sqlite3* lite_ = nullptr;
+  PGconn* pg_ = nullptr;
+};
+
+// The board by brute force: every entry kept, sorted when asked.
+struct Board {
+  struct Row {
+    std::int64_t id;
+    std::int32_t score;
+    std::int64_t submitted;
+  };
+  std::vector<Row> rows;
+
+  static bool Before(const Row& a, const Row& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.submitted != b.submitted) return a.submitted < b.submitted;
+    return a.id < b.id;
+  }
+  // As a new entry goes in: never dated before the latest of its score.
+  void Enter(std::int64_t id, std::int32_t score, std::int64_t submitted) {
+    for (const Row& r : rows) {
+      if (r.score == score) submitted = std::max(submitted, r.submitted);
+    }
+    rows.push_back({id, score, submitted});
+  }
+  std::vector<Row> Order() const {
+    std::vector<Row> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), Before);
+    return sorted;
+  }
+  std::int64_t PlaceOf(std::int64_t id) const {
+    const auto self = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
+    return 1 + std::count_if(rows.begin(), rows.end(), [&](const Row& r) { return Before(r, *self); });
+  }
+};
+
+Submission Typed(std::int32_t score, std::int64_t submitted) {
+  return Submission{"p", score, false, submitted, {}, 0, {}};
+}
+
+Submission Proven(std::int32_t score, std::int64_t submitted, std::string digest) {
+  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1"};
+}
+
+// The whole board as the store has it: order, times and every place.
+void ExpectBoard(Store& store, const Board& board) {
+  const std::vector<Board::Row> order = board.Order();
+  const std::vector<Entry> top = store.Top(static_cast<std::int64_t>(order.size()) + 5);
+  ASSERT_EQ(top.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE("place " + std::to_string(i + 1));
+    EXPECT_EQ(top[i].id, order[i].id);
+    EXPECT_EQ(top[i].score, order[i].score);
+    EXPECT_EQ(top[i].submitted_us, order[i].submitted);
+    EXPECT_EQ(store.PlaceOf(order[i].id), static_cast<std::int64_t>(i + 1));
+  }
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path() / "potamop-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A database with no board in it yet.
+  std::string EmptyDatabase() {
+    if (const char* url = PostgresUrl()) {
+      RawDb(url).Query("DROP TABLE IF EXISTS entries, board_counts, ranking_schema");
+      return url;
+    }
+    return "sqlite:" + dir_ + "/board" + std::to_string(++databases_) + ".db";
+  }
+
+  std::string dir_;
+  int databases_ = 0;
+};
+
+TEST_F(StoreTest, PlacesMatchAPlainSortOfTheBoard) {
+  const std::int32_t kMax = 2147483647;
+  // Either side of every bucket's edge at each level.
+  const std::vector<std::int32_t> edges = {0,
+                                           1,
+                                           254,
+                                           255,
+                                           256,
+                                           257,
+                                           511,
+                                           512,
+                                           65279,
+                                           65280,
+                                           65535,
+                                           65536,
+                                           65537,
+                                           16711935,
+                                           16777215,
+                                           16777216,
+                                           16777217,
+                                           33554431,
+                                           33554432,
+                                           kMax - 16777216,
+                                           kMax - 16777215,
+                                           kMax - 256,
+                                           kMax - 255,
+                                           kMax};
+  std::vector<std::pair<std::int32_t, std::int64_t>> at_edges;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    at_edges.emplace_back(edges[(i * 7) % edges.size()], 1000 + static_cast<std::int64_t>(i));
+  }
+  // Scores near the edges, with a clock that jitters back and forth.
+  std::vector<std::pair<std::int32_t, std::int64_t>> mixed;
+  std::mt19937 random(12345);
+  for (int i = 0; i < 300; ++i) {
+    const std::int64_t edge = edges[random() % edges.size()];
+    const std::int64_t score = std::clamp<std::int64_t>(edge + static_cast<int>(random() % 5) - 2, 0, kMax);
+    mixed.emplace_back(static_cast<std::int32_t>(score), 5000 + i * 10 - static_cast<int>(random() % 40));
+  }
+
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::int64_t>> adds;  // score, submitted
+  } cases[] = {
+      {"equal scores at one instant", {{7, 1000}, {7, 1000}, {7, 1000}, {7, 1000}, {7, 1000}}},
+      {"a clock stepping back",
+       {{7, 1000}, {7, 500}, {7, 2000}, {7, 1500}, {8, 100}, {6, 3000}, {7, 1}, {8, 50}, {6, 2999}}},
+      {"the lowest and highest scores",
+       {{0, 10}, {kMax, 20}, {0, 5}, {kMax, 5}, {1, 30}, {kMax - 1, 40}, {0, 50}, {kMax, 60}}},
+      {"bucket edges", at_edges},
+      {"a long mixed board", mixed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = OpenStore(EmptyDatabase());
+    Board board;
+    for (const auto& [score, submitted] : c.adds) {
+      const auto placed = store->Add(Typed(score, submitted));
+      ASSERT_TRUE(placed.has_value());
+      board.Enter(placed->id, score, submitted);
+      ASSERT_EQ(placed->place, board.PlaceOf(placed->id)) << "score " << score << " at " << submitted;
+    }
+    ExpectBoard(*store, board);
+    EXPECT_EQ(store->PlaceOf(board.rows.back().id + 1000), std::nullopt);
+  }
+}
+
+TEST_F(StoreTest, AFirstSchemaBoardKeepsEveryPlace) {
+  const std::string url = EmptyDatabase();
+  const bool postgres = PostgresUrl() != nullptr;
+  // The board as the first schema kept it, equal scores entered out of
+  // their times' order included.
+  const std::vector<std::pair<std::int32_t, std::int64_t>> rows = {
+      {500, 3000}, {500, 1000}, {500, 2000}, {0, 10},        {0, 10},         {0, 5},     {256, 7},
+      {255, 7},    {65536, 9},  {65535, 9},  {16777216, 11}, {2147483647, 1}, {500, 1000}};
+  Board board;
+  {
+    RawDb raw(url);
+    raw.Query("CREATE TABLE ranking_schema (version INTEGER NOT NULL)");
+    raw.Query(postgres ? "CREATE TABLE entries (id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"
+                         " name TEXT NOT NULL, score INTEGER NOT NULL CHECK (score >= 0),"
+                         " verified BOOLEAN NOT NULL, submitted BIGINT NOT NULL, digest TEXT UNIQUE,"
+                         " frames BIGINT, rules TEXT)"
+                       : "CREATE TABLE entries (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+                         " score INTEGER NOT NULL CHECK (score >= 0), verified INTEGER NOT NULL,"
+                         " submitted BIGINT NOT NULL, digest TEXT UNIQUE, frames BIGINT, rules TEXT)");
+    raw.Query("CREATE INDEX entries_board ON entries (score DESC, submitted, id)");
+    raw.Query("INSERT INTO ranking_schema (version) VALUES (1)");
+    const std::string no = postgres ? "false" : "0";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      raw.Query("INSERT INTO entries (id, name, score, verified, submitted) VALUES (" +
+                std::to_string(i + 1) + ", 'old', " + std::to_string(rows[i].first) + ", " + no + ", " +
+                std::to_string(rows[i].second) + ")");
+      board.rows.push_back({static_cast<std::int64_t>(i + 1), rows[i].first, rows[i].second});
+    }
+    if (postgres) raw.Query("SELECT setval(pg_get_serial_sequence('entries', 'id'), 100)");
+  }
+
+  auto store = OpenStore(url);
+  ExpectBoard(*store, board);
+  EXPECT_EQ(RawDb(url).Query("SELECT MAX(version) FROM ranking_schema"), kSchemaVersion);
+  // New entries go in among the old ones, an equal score before the latest
+  // of its score's time included.
+  for (const auto& [score, submitted] : std::vector<std::pair<std::int32_t, std::int64_t>>{
+           {500, 1500}, {500, 4000}, {0, 1}, {256, 8}, {65535, 1}, {70000, 1}}) {
+    const auto placed = store->Add(Typed(score, submitted));
+    ASSERT_TRUE(placed.has_value());
+    board.Enter(placed->id, score, submitted);
+    EXPECT_EQ(placed->place, board.PlaceOf(placed->id)) << "score " << score;
+  }
+  ExpectBoard(*store, board);
+  // Opened again: nothing is migrated twice.
+  store.reset();
+  store = OpenStore(url);
+  ExpectBoard(*store, board);
+}
+
+TEST_F(StoreTest, ADigestIsOnTheBoardOnceAndARepeatLeavesNoTrace) {
+  auto store = OpenStore(EmptyDatabase());
+  EXPECT_FALSE(store->HasDigest("abc"));
+  ASSERT_TRUE(store->Add(Typed(100, 1)).has_value());
+  EXPECT_FALSE(store->HasDigest(""));  // a typed entry has no game
+  const auto first = store->Add(Proven(100, 2, "abc"));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->place, 2);
+  EXPECT_TRUE(store->HasDigest("abc"));
+  EXPECT_FALSE(store->HasDigest("abd"));
+  EXPECT_EQ(store->Add(Proven(100, 3, "abc")), std::nullopt);
+  // The repeat counted nowhere: the next equal score is third, not fourth.
+  const auto next = store->Add(Typed(100, 4));
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->place, 3);
+  EXPECT_EQ(store->PlaceOf(next->id), 3);
+}
+
+TEST_F(StoreTest, RacingSubmissionsKeepExactPlacesAndOneCopyOfAGame) {
+  auto store = OpenStore(EmptyDatabase());
+  constexpr int kThreads = 4;
+  constexpr int kEach = 25;
+  std::vector<std::vector<Placed>> placed(kThreads);
+  std::vector<int> entered(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Few scores, so the same counts are wanted at once; each thread's
+        // clock runs behind the others'.
+        const std::int32_t score = std::array<std::int32_t, 4>{0, 255, 256, 16777216}[(i + t) % 4];
+        if (auto p = store->Add(Typed(score, 1000 + i - 50 * t))) placed[t].push_back(*p);
+        if (i == kEach / 2 && store->Add(Proven(777, 1, "the same game"))) ++entered[t];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  int copies = 0;
+  for (int n : entered) copies += n;
+  EXPECT_EQ(copies, 1);
+  const std::vector<Entry> top = store->Top(1000);
+  ASSERT_EQ(top.size(), static_cast<std::size_t>(kThreads * kEach + 1));
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    EXPECT_EQ(store->PlaceOf(top[i].id), static_cast<std::int64_t>(i + 1));
+    // Equal scores stand in the order they were entered in.
+    if (i > 0 && top[i - 1].score == top[i].score) {
+      EXPECT_LT(top[i - 1].id, top[i].id);
+    }
+  }
+  // A place can only fall as entries come after it.
+  for (const auto& mine : placed) {
+    for (const Placed& p : mine) EXPECT_LE(p.place, store->PlaceOf(p.id).value_or(0));
+  }
+}
+
+TEST_F(StoreTest, AReadOnlySqliteFileIsRefused) {
+  if (PostgresUrl() != nullptr) GTEST_SKIP() << "SQLite only";
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  const std::string url = EmptyDatabase();
+  OpenStore(url).reset();
+  ASSERT_EQ(chmod(url.substr(7).c_str(), 0444), 0);
+  EXPECT_THROW(OpenStore(url), StoreError);
+}
+
+TEST_F(StoreTest, SubmissionsSucceedAgainOnceTheDatabaseIsWritable) {
+  const char* url = PostgresUrl();
+  if (url == nullptr) GTEST_SKIP() << "PostgreSQL only";
+  auto store = OpenStore(EmptyDatabase());
+  Board board;
+  auto add = [&](std::int32_t score) {
+    const auto placed = store->Add(Typed(score, 1));
+    ASSERT_TRUE(placed.has_value());
+    board.Enter(placed->id, score, 1);
+    EXPECT_EQ(placed->place, board.PlaceOf(placed->id));
+  };
+  add(10);
+
+  RawDb admin(url);
+  const std::string alter =
+      "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET default_transaction_read_only = ";
+  admin.Query(alter + "on', current_database()); END $$");
+  // The pooled connection goes (as in a restart of the database); the ones
+  // opened in its place are read-only.
+  EXPECT_EQ(admin.Query("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                        " WHERE application_name = 'potamop-ranking'"),
+            1);
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(store->Add(Typed(20, 1)), StoreError);
+  EXPECT_EQ(store->Top(10).size(), 1u);  // reading still works, and pools a read-only connection
+  EXPECT_TRUE(store->PlaceOf(board.rows[0].id).has_value());
+  admin.Query(alter + "off', current_database()); END $$");
+
+  for (int i = 0; i < 8; ++i) add(i * 3);
+  ExpectBoard(*store, board);
+  admin.Query(
+      "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I RESET default_transaction_read_only', "
+      "current_database()); END $$");
+}
+
+}  // namespace
+}  // namespace potamop::ranking
