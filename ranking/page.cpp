@@ -53,7 +53,7 @@ void AppendRow(std::string& html, std::size_t place, const Entry& e, bool highli
   html += "\"";
   if (highlight) html += " id=\"added\"";
   html += "><td class=\"place\">" + std::to_string(place) + "</td>";
-  html += "<td class=\"name\"><bdi>" + EscapeHtml(e.name) + "</bdi></td>";
+  html += "<td class=\"name\"><div><bdi>" + EscapeHtml(e.name) + "</bdi></div></td>";
   html += "<td class=\"score\">" + std::to_string(e.score) + "</td>";
   html += e.verified ? "<td class=\"kind\"><span class=\"badge proven\">&#10004; 証明済</span></td>"
                      : "<td class=\"kind\"><span class=\"badge typed\">申告</span></td>";
@@ -156,7 +156,10 @@ th { color: var(--amber); text-align: left; font-weight: normal; border-bottom: 
 td { padding: 0.35rem 0.3rem; border-bottom: 1px solid var(--line); }
 .place, .score { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.score { font-size: 1.15rem; }
+/* A name keeps to its own cell: marks stacked on a letter are cut at the
+   edge of its box instead of drawing over the rows above and below. */
 td.name { overflow-wrap: anywhere; }
+td.name > div { overflow: hidden; line-height: 1.5rem; }
 td.when { color: var(--dim); font-size: 0.85rem; white-space: nowrap; }
 tr.proven td.score { color: var(--aqua); font-weight: bold; }
 tr.proven td:first-child { box-shadow: inset 4px 0 var(--aqua); }

@@ -7,9 +7,10 @@ Starts potamop-ranking on a free loopback port (SQLite in a scratch folder),
 types a score with its check number (worked out by potamop-pass), uploads a
 game record made by potamop-replay (or, from a potamop-replay that writes
 none, by the recorder through MAKE_RECORD), and checks that both are on the board,
-the proven one marked, a name with markup shown as text, a refusal told in
-words, the page fitting a phone's width; the screenshot is checked and kept
-in ARTIFACT_DIR as ranking-page.png. Exit 77 (skip) without Chromium or
+the proven one marked, a name with markup shown as text, a name of stacked
+marks kept inside its cell, a refusal told in words, the page fitting a
+phone's width; the screenshot is checked and kept in ARTIFACT_DIR as
+ranking-page.png. Exit 77 (skip) without Chromium or
 Selenium.
 """
 import os
@@ -106,6 +107,62 @@ def submit(driver, form):
     WebDriverWait(driver, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
 
 
+def check_name_clipped(driver, score):
+    """The row with `score` on the board paints its name inside its name cell:
+    the screen with the name shown and with it hidden differ only inside the
+    cell. And with the cell's clip taken away the name does reach outside,
+    so the marks are drawn tall enough for the check to mean something."""
+    cell = driver.execute_script("""
+        const row = [...document.querySelectorAll('tbody tr')].find(
+            r => r.querySelector('td.score').textContent === String(arguments[0]));
+        if (!row) return null;
+        row.scrollIntoView({block: 'center'});
+        return row.querySelector('td.name');""", score)
+    check(cell is not None, "the row of score %d is on the board" % score)
+    if cell is None:
+        return
+    scale = driver.execute_script("return window.devicePixelRatio")
+    box = driver.execute_script("const r = arguments[0].getBoundingClientRect();"
+                                "return [r.left, r.top, r.right, r.bottom];", cell)
+    left, top, right, bottom = (int(round(v * scale)) for v in box)
+
+    def screen(name_visible, clipped):
+        driver.execute_script("arguments[0].querySelector('bdi').style.visibility = arguments[1];"
+                              "arguments[0].firstElementChild.style.overflow = arguments[2];",
+                              cell, "visible" if name_visible else "hidden", "" if clipped else "visible")
+        path = os.path.join(ARTIFACTS, "ranking-page-stacked.png")
+        driver.save_screenshot(path)
+        return read_png(path)
+
+    def outside(a, b):
+        """Pixels that differ between two screens outside the cell, with a
+        pixel of slack for edges rounded the other way; the row drawn again
+        may shift a shade of a rounded corner, which is no ink."""
+        width, height, channels, rows_a = a
+        rows_b = b[3]
+        count = 0
+        for y in range(height):
+            if rows_a[y] == rows_b[y]:
+                continue
+            for x in range(width):
+                if top - 1 <= y <= bottom and left - 1 <= x <= right:
+                    continue
+                i = x * channels
+                if any(abs(rows_a[y][i + k] - rows_b[y][i + k]) > 24 for k in range(3)):
+                    count += 1
+        return count
+
+    hidden = screen(False, True)
+    shown = screen(True, True)
+    check(hidden[3] != shown[3], "the stacked name draws nothing")
+    spill = outside(hidden, shown)
+    check(spill == 0, "the stacked name paints %d pixels outside its cell" % spill)
+    unclipped = outside(hidden, screen(True, False))
+    print("stacked name: %d pixels outside its cell with the clip, %d without" % (spill, unclipped))
+    check(unclipped > 0, "without the clip the stacked name stays in its cell: the check above proves nothing")
+    screen(True, True)
+
+
 def make_record(scratch):
     """A game record from potamop-replay: a game left to run out."""
     folder = os.path.join(scratch, "replay")
@@ -165,6 +222,21 @@ def main():
             check("typed" in typed_rows[0].get_attribute("class"), "typed row's class")
             check(typed_rows[0].find_element(By.CSS_SELECTOR, ".score").text == str(score), "typed row's score")
             check("申告" in typed_rows[0].text, "typed row's mark")
+
+        # A name of the longest length, 19 marks stacked above and below one
+        # letter: it draws inside its own cell and nowhere else on the board.
+        stacked = "Z" + "".join(map(chr, (0x300, 0x301, 0x302, 0x303, 0x304, 0x306, 0x307, 0x308, 0x30A, 0x30B,
+                                          0x323, 0x324, 0x325, 0x326, 0x327, 0x328, 0x32D, 0x32E, 0x330)))
+        stacked_score = 777
+        stacked_pass = subprocess.run([PASS, str(stacked_score)], capture_output=True, text=True,
+                                      check=True).stdout.strip()
+        typed_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/score']")
+        typed_form.find_element(By.NAME, "name").clear()
+        typed_form.find_element(By.NAME, "name").send_keys(stacked)
+        typed_form.find_element(By.NAME, "score").send_keys(str(stacked_score))
+        typed_form.find_element(By.NAME, "pass").send_keys(stacked_pass)
+        submit(driver, typed_form)
+        check_name_clipped(driver, stacked_score)
 
         # A wrong check number: the page says so, and the name comes back.
         typed_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/score']")
