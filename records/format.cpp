@@ -22,10 +22,14 @@ void PutU16(std::string& o, std::uint16_t v) {
   PutU8(o, static_cast<std::uint8_t>(v >> 8));
 }
 void PutU32(std::string& o, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) PutU8(o, static_cast<std::uint8_t>(v >> (8 * i)));
+  char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
+  o.append(b, 4);
 }
 void PutU64(std::string& o, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) PutU8(o, static_cast<std::uint8_t>(v >> (8 * i)));
+  char b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (8 * i));
+  o.append(b, 8);
 }
 void PutI32(std::string& o, std::int32_t v) { PutU32(o, static_cast<std::uint32_t>(v)); }
 void PutF64(std::string& o, double v) { PutU64(o, std::bit_cast<std::uint64_t>(v)); }
@@ -593,21 +597,37 @@ std::string GameDigest(const Record& r, const GameState& set_up, std::uint32_t s
   // where the pointer started does not count either.
   GameState& probe = first;
   for (std::string& t : probe.HighScores.Stamps) t.clear();  // no handler reads a stamp
+  // Each frame leaves the state in play (the set-up frame an Alt+Up asked
+  // for has run); the play phase stays as the set-up frame left it.
+  probe.ScreenState = kPlay;
   std::string before, after;
+  PutU8(before, probe.ScreenState);
+  AppendAfterDrops(before, probe);
   for (std::int64_t f = 3; f <= r.result.frames && in.Next(events, lag, why); ++f) {
     if (events.empty()) continue;
-    probe.ScreenState = kPlay;  // the set-up frame an Alt+Up asked for has run
-    probe.PlayPhase = kPlaying;
-    before.clear();
-    PutU8(before, probe.ScreenState);
-    AppendAfterDrops(before, probe);
     for (const InputEvent& e : events) ApplyEvent(probe, e, shell);
     after.clear();
     PutU8(after, probe.ScreenState);
     AppendAfterDrops(after, probe);
-    if (after == before) continue;
-    PutU32(bytes, static_cast<std::uint32_t>(f));
-    bytes += after;
+    probe.ScreenState = kPlay;
+    if (after != before) {
+      // What changed: the bytes between the longest run kept at the start
+      // and the longest run kept at the end after it.
+      const std::size_t head = static_cast<std::size_t>(
+          std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first - before.begin());
+      const std::size_t tail = static_cast<std::size_t>(
+          std::mismatch(before.rbegin(), before.rend() - static_cast<std::ptrdiff_t>(head), after.rbegin(),
+                        after.rend() - static_cast<std::ptrdiff_t>(head))
+              .first -
+          before.rbegin());
+      PutU32(bytes, static_cast<std::uint32_t>(f));
+      PutU32(bytes, static_cast<std::uint32_t>(head));
+      PutU32(bytes, static_cast<std::uint32_t>(tail));
+      PutU32(bytes, static_cast<std::uint32_t>(after.size() - head - tail));
+      bytes.append(after, head, after.size() - head - tail);
+    }
+    before.swap(after);
+    before[0] = static_cast<char>(kPlay);
   }
 
   const auto md = Sha256(bytes);
