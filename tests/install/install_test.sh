@@ -86,6 +86,25 @@ fi
 unit="$root/usr/lib/systemd/system/potamop-ranking.service"
 grep -q '^ExecStart=/usr/bin/potamop-ranking --listen 127.0.0.1:8080 ' "$unit" || fail "unit's ExecStart: $(grep '^ExecStart' "$unit")"
 
+# And keeps its walls: systemd's own rating of the unit file, read offline
+# (no running systemd needed), stays at an exposure of 2.0 or lower. A key
+# it does not know is reported on stderr and counts as a failure too.
+if command -v systemd-analyze >/dev/null 2>&1; then
+  systemd-analyze security --offline=true --threshold=20 --no-pager "$unit" >"$tmp/security.txt" 2>"$tmp/security.err"
+  status=$?
+  exposure=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p' "$tmp/security.txt")
+  echo "unit's exposure level: ${exposure:-none}"
+  if [ "$status" != 0 ] || [ -z "$exposure" ]; then
+    fail "unit's exposure level '${exposure:-none}' is over 2.0 or unread"
+  fi
+  if [ -s "$tmp/security.err" ]; then
+    cat "$tmp/security.err"
+    fail "systemd-analyze complained about the unit"
+  fi
+else
+  echo "systemd-analyze not installed: unit's exposure not rated"
+fi
+
 pass=$("$root/usr/bin/potamop-pass" 1234)
 [ "$pass" = 63241 ] || fail "installed potamop-pass 1234 printed '$pass'"
 
