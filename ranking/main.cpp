@@ -4,8 +4,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -45,9 +43,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  RankingServer server(*store, GameProver(), ServerConfig{options->base});
-  if (!server.Bind(options->host, options->port)) {
-    std::fprintf(stderr, "potamop-ranking: cannot listen on %s:%d\n", options->host.c_str(), options->port);
+  ServerConfig config;
+  config.base = options->base;
+  RankingServer server(*store, GameProver(), config);
+  if (const auto refused = server.Listen(options->host, options->port)) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", refused->c_str());
     return 2;
   }
   const bool v6 = options->host.find(':') != std::string::npos;
@@ -55,19 +55,14 @@ int main(int argc, char** argv) {
               v6 ? "]" : "", server.port(), options->base.c_str());
   std::fflush(stdout);
 
-  std::atomic<bool> served{false};
+  // The server runs until a stop signal; then it answers what it is making
+  // (within a grace) and drops slow and idle clients.
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
-    // Stop() only takes once the server runs; keep at it until it has.
-    while (!served.load()) {
-      server.Stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    server.Stop();
   });
-  server.Run();  // returns once stopped, with the requests in flight answered
-  served = true;
-  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
+  server.Run();
   stopper.join();
   return 0;
 }

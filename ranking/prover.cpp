@@ -1,11 +1,25 @@
 #include "ranking/prover.h"
 
+#include "records/format.h"
 #include "records/verify.h"
 
 namespace potamop::ranking {
 
 Prover GameProver() {
-  return [](std::string_view record) {
+  Prover prover;
+  prover.identify = [](std::string_view record) {
+    RecordIdentity id;
+    std::string reason;
+    const auto decoded = records::DecodeRecord(record, kMaxProofFrames, reason);
+    id.readable = decoded.has_value();
+    if (decoded) {
+      id.digest = records::Digest(*decoded);
+    } else {
+      id.reason = reason;
+    }
+    return id;
+  };
+  prover.prove = [](std::string_view record) {
     const records::Verdict v = records::VerifyRecord(record, kMaxProofFrames);
     Proof proof;
     switch (v.kind) {
@@ -27,6 +41,7 @@ Prover GameProver() {
     proof.reason = v.reason;
     return proof;
   };
+  return prover;
 }
 
 }  // namespace potamop::ranking

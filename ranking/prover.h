@@ -1,5 +1,7 @@
 // Proving a score from its game record: the record is re-run headless with
-// the game's own code, and only the re-run's score counts.
+// the game's own code, and only the re-run's score counts. Before that, a
+// cheap look tells which game it is, so a game already on the board is
+// answered at once.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,13 @@ namespace potamop::ranking {
 // few seconds of one core.
 inline constexpr std::int64_t kMaxProofFrames = 2 * 60 * 60 * 60;
 
+// Which game a record holds, read without re-running it.
+struct RecordIdentity {
+  bool readable = false;
+  std::string digest;  // same game -> same digest
+  std::string reason;  // why it cannot be read
+};
+
 struct Proof {
   enum class Kind { kProven, kDisagrees, kUnreadable };
   Kind kind = Kind::kUnreadable;
@@ -25,10 +34,14 @@ struct Proof {
   std::string reason;  // one line, for kDisagrees and kUnreadable
 };
 
-using Prover = std::function<Proof(std::string_view record)>;
+// Both are safe to call from several threads at once.
+struct Prover {
+  std::function<RecordIdentity(std::string_view record)> identify;
+  std::function<Proof(std::string_view record)> prove;
+};
 
-// Re-runs records with the game's own code (the game records library).
-// Safe to call from several threads at once.
+// Reads and re-runs records with the game's own code (the game records
+// library).
 Prover GameProver();
 
 }  // namespace potamop::ranking

@@ -1,67 +1,80 @@
-// potamop-ranking's HTTP side: the JSON endpoints, the page and its two
-// forms, the limits and the security headers, over cpp-httplib.
+// potamop-ranking's web side: which request is which (the page, its two
+// forms, the JSON endpoints, the health check), the per-client limit on page
+// views, and the security headers, over the bounded transport. What a
+// submission comes to is decided in submissions.h.
 #pragma once
 
-#include <httplib.h>
+#include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <semaphore>
+#include <optional>
 #include <string>
 
+#include "ranking/http_transport.h"
+#include "ranking/proof_queue.h"
 #include "ranking/prover.h"
 #include "ranking/rate_limit.h"
 #include "ranking/store.h"
+#include "ranking/submissions.h"
 
 namespace potamop::ranking {
 
-// Largest record body, bytes.
-inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
-// Submissions one client may make in a minute.
-inline constexpr std::size_t kSubmissionsPerMinute = 30;
+// Page views one client may make in a minute: far more than a person makes.
+inline constexpr std::size_t kViewsPerMinute = 600;
+// How long SIGTERM waits for answers being made before it drops them.
+inline constexpr std::chrono::milliseconds kStopGrace{8000};
 
 struct ServerConfig {
   std::string base = "/ranking";  // no trailing '/'; "" for the root
-  int threads = 8;                // requests served at once
+  std::size_t store_threads = 4;  // requests that read or write the board at once
+  std::size_t proof_workers = 0;  // re-runs at once; 0: one a core
+  std::size_t proofs_waiting = 16;
+  TransportLimits limits;
 };
 
 class RankingServer {
  public:
   RankingServer(Store& store, Prover prover, ServerConfig config);
+  ~RankingServer();
 
-  // Binds the listening socket; port 0 picks a free one. False when the
-  // address cannot be used.
-  bool Bind(const std::string& host, int port);
-  int port() const { return port_; }
-  // Serves until Stop(); requests in flight are finished before it returns.
+  // Binds the listening socket; port 0 picks a free one. The reason when the
+  // address cannot be used (served already, among others).
+  std::optional<std::string> Listen(const std::string& host, int port);
+  int port() const { return transport_.port(); }
+  // Serves until Stop(); returns once every answer being made went out (or
+  // the grace ran out) and the workers have finished.
   void Run();
-  // Safe from any thread.
-  void Stop() { http_.stop(); }
-
-  // What one submission came to (defined with the handlers).
-  struct Outcome;
+  // Safe from any thread, once or more.
+  void Stop();
+  std::size_t Connections() const { return transport_.Connections(); }
 
  private:
-  void Routes();
-  Outcome SubmitTyped(const httplib::Request& req, const std::string* name, const std::string* score,
-                      const std::string* pass);
-  Outcome SubmitRecord(const httplib::Request& req, const std::string* name, std::string_view record);
-  bool Admit(const httplib::Request& req, Outcome& refused);
-  std::string Page(const httplib::Request& req, const Outcome* outcome, const std::string* typed_name,
-                   const std::string* record_name);
+  void Handle(HttpRequest req, HttpTransport::Respond respond);
+  std::size_t BodyLimit(const HttpRequest& head) const;
+  HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
+  // The page, with what a form came to (or nullptr) and the names given
+  // back to the forms after a refusal.
+  HttpResponse FormPage(const HttpRequest& req, const Outcome* outcome, const std::string* typed_name,
+                        const std::string* record_name);
+  // A form's answer: to the board on success (so reloading does not send it
+  // again), else the page with the reason.
+  HttpResponse FormAnswer(const HttpRequest& req, const Outcome& out, const std::string* typed_name,
+                          const std::string* record_name);
 
   Store& store_;
-  Prover prover_;
   ServerConfig config_;
-  RateLimit limit_;
-  std::unique_ptr<std::counting_semaphore<>> proof_slots_;
-  httplib::Server http_;
-  int port_ = 0;
+  ProofQueue proofs_;
+  Submissions submissions_;
+  RateLimit views_;
+  boost::asio::thread_pool pool_;
+  HttpTransport transport_;
 };
 
-// The client a submission is counted against: the peer's address, or behind
-// a proxy on the same machine (a loopback peer) the last address it put in
-// X-Forwarded-For.
-std::string ClientOf(const httplib::Request& req);
+// The client a request is counted against (ClientKey of it): the peer's
+// address, or behind a proxy on the same machine (a loopback peer) the last
+// address it put in X-Forwarded-For.
+std::string ClientOf(const HttpRequest& req);
 
 }  // namespace potamop::ranking

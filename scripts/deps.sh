@@ -8,7 +8,9 @@ test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clan
 
 # The score-ranking server (ranking/) and its tests (a PostgreSQL of their
 # own, the page in headless Chromium).
-run_pkgs="$run_pkgs libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev"
+# The server's HTTP side is Boost.Beast; cpp-httplib is the tests' and the
+# load bench's client.
+run_pkgs="$run_pkgs libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev"
 test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-selenium"
 
 case "${1:-run}" in
