@@ -153,31 +153,14 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, PlacesMatchAPlainSortOfTheBoard) {
   const std::int32_t kMax = 2147483647;
-  // Either side of every bucket's edge at each level.
-  const std::vector<std::int32_t> edges = {0,
-                                           1,
-                                           254,
-                                           255,
-                                           256,
-                                           257,
-                                           511,
-                                           512,
-                                           65279,
-                                           65280,
-                                           65535,
-                                           65536,
-                                           65537,
-                                           16711935,
-                                           16777215,
-                                           16777216,
-                                           16777217,
-                                           33554431,
-                                           33554432,
-                                           kMax - 16777216,
-                                           kMax - 16777215,
-                                           kMax - 256,
-                                           kMax - 255,
-                                           kMax};
+  // Either side of bucket edges at each level: the first, the second and
+  // the last bucket's edge of each.
+  std::vector<std::int32_t> edges = {0, 1, kMax - 1, kMax};
+  for (const int shift : {8, 16, 24}) {
+    for (const std::int64_t bucket : {std::int64_t{1}, std::int64_t{2}, std::int64_t{kMax} >> shift}) {
+      for (const int step : {-1, 0, 1}) edges.push_back(static_cast<std::int32_t>((bucket << shift) + step));
+    }
+  }
   std::vector<std::pair<std::int32_t, std::int64_t>> at_edges;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     at_edges.emplace_back(edges[(i * 7) % edges.size()], 1000 + static_cast<std::int64_t>(i));
