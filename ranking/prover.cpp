@@ -1,6 +1,5 @@
 #include "ranking/prover.h"
 
-#include "records/format.h"
 #include "records/verify.h"
 
 namespace potamop::ranking {
@@ -8,15 +7,11 @@ namespace potamop::ranking {
 Prover GameProver() {
   Prover prover;
   prover.identify = [](std::string_view record) {
+    const records::Identity found = records::IdentifyRecord(record, kMaxProofFrames);
     RecordIdentity id;
-    std::string reason;
-    const auto decoded = records::DecodeRecord(record, kMaxProofFrames, reason);
-    id.readable = decoded.has_value();
-    if (decoded) {
-      id.digest = records::Digest(*decoded);
-    } else {
-      id.reason = reason;
-    }
+    id.readable = found.readable;
+    id.digest = found.digest;
+    id.reason = found.reason;
     return id;
   };
   prover.prove = [](std::string_view record) {
