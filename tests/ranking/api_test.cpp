@@ -1,6 +1,6 @@
 // The ranking server's contract, endpoint by endpoint, against a real
 // potamop-ranking on a loopback port, on SQLite or (when the test command
-// started one) PostgreSQL.
+// started one) PostgreSQL. Every test has a server and a board of its own.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,24 +12,27 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "game/game.h"
 #include "ranking_process.h"
+#include "tests/support/files.h"
 
 namespace potamop::ranking::testing {
 namespace {
 
 using nlohmann::json;
+using potamop::testing::ReadFile;
+using potamop::testing::ScratchDir;
 
-// Each test counts against the per-client limit as a client of its own:
-// the server takes X-Forwarded-For from loopback peers (a local proxy).
+// A test counts against the per-client limit as a client of its own, and
+// takes another when it wants a second: the server takes X-Forwarded-For
+// from loopback peers (a local proxy).
 std::string NewClient() {
   static std::atomic<int> next{1};
   const int n = next++;
@@ -38,24 +41,22 @@ std::string NewClient() {
 
 std::string Pass(std::int32_t score) { return std::to_string(PassCode(score)); }
 
+// A server on a fresh board for each test, stopped by SIGTERM at its end.
 class RankingApi : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new ScratchDir;
-    server_ = new RankingProcess;
-    ASSERT_TRUE(server_->Start(dir_->path(), {"--db", TestDatabase(dir_->path())})) << server_->Errors();
+  void SetUp() override {
+    client_ = NewClient();
+    ASSERT_FALSE(db_.url().empty());
+    ASSERT_TRUE(server_.Start(dir_.Path(), {"--db", db_.url()})) << server_.Errors();
   }
-  static void TearDownTestSuite() {
-    const int status = server_->Stop(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    delete server_;
-    delete dir_;
+  void TearDown() override {
+    if (server_.pid() <= 0) return;
+    const int status = server_.Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << server_.Errors();
   }
-
-  void SetUp() override { client_ = NewClient(); }
 
   httplib::Client Client() {
-    httplib::Client c("127.0.0.1", server_->port());
+    httplib::Client c("127.0.0.1", server_.port());
     c.set_default_headers({{"X-Forwarded-For", client_}});
     c.set_read_timeout(30, 0);
     return c;
@@ -78,13 +79,13 @@ class RankingApi : public ::testing::Test {
     return false;
   }
 
-  static ScratchDir* dir_;
-  static RankingProcess* server_;
+  // Members end in reverse order: the server stops before its database is
+  // dropped and its folder removed.
+  ScratchDir dir_{"potamop-ranking"};
+  TestDatabase db_{dir_.Path()};
+  RankingProcess server_;
   std::string client_;
 };
-
-ScratchDir* RankingApi::dir_ = nullptr;
-RankingProcess* RankingApi::server_ = nullptr;
 
 void ExpectJsonError(const httplib::Result& r, int status) {
   ASSERT_TRUE(r);
@@ -212,7 +213,7 @@ TEST_F(RankingApi, MissingOrMalformedFieldsAre400) {
 }
 
 TEST_F(RankingApi, TopIsBestFirstEarlierFirstAmongEqualsAndBounded) {
-  // Scores above everything the other tests send, so they lead the board.
+  // Two equal scores between a higher and a lower one.
   const std::int32_t high = 2147480000;
   const std::vector<std::pair<std::string, std::int32_t>> sent = {
       {"order-b", high}, {"order-a", high + 5}, {"order-c", high}, {"order-d", high - 1}};
@@ -334,24 +335,39 @@ TEST_F(RankingApi, PageFormsAnswerWithThePage) {
 // --- game records ---
 
 // A record of game `seed` (the rag chasing drops for `chase` frames), made
-// once per test program.
-std::string MakeRecord(const std::string& dir, int seed, int chase) {
-  const std::string file = dir + "/game-" + std::to_string(seed) + "-" + std::to_string(chase) + ".pmr";
-  if (!std::filesystem::exists(file)) {
-    const std::string command = std::string(POTAMOP_MAKE_RECORD_PATH) + " " + std::to_string(seed) + " " +
-                                std::to_string(chase) + " " + file + " > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+// in folder `dir`.
+std::string MakeRecord(const std::filesystem::path& dir, int seed, int chase) {
+  const std::filesystem::path file =
+      dir / ("game-" + std::to_string(seed) + "-" + std::to_string(chase) + ".pmr");
+  const std::string command = std::string(POTAMOP_MAKE_RECORD_PATH) + " " + std::to_string(seed) + " " +
+                              std::to_string(chase) + " " + file.string() + " > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return ReadFile(file);
 }
 
 TEST_F(RankingApi, RecordsAreProvenOnceAndEditedOrCutOnesRefused) {
-  const std::string record = MakeRecord(dir_->path(), 9001, 600);
+  const std::string record = MakeRecord(dir_.Path(), 9001, 600);
   ASSERT_FALSE(record.empty());
   auto c = Client();
+
+  // Cut short, or with a byte changed anywhere past the header: refused
+  // while the game is new to the board.
+  std::vector<std::pair<std::string, std::string>> broken = {
+      {"cut in half", record.substr(0, record.size() / 2)},
+      {"last byte missing", record.substr(0, record.size() - 1)},
+  };
+  for (const std::size_t at : {record.size() / 3, record.size() / 2, record.size() - 2}) {
+    std::string edited = record;
+    edited[at] = static_cast<char>(edited[at] ^ 0x20);
+    broken.emplace_back("byte " + std::to_string(at) + " changed", edited);
+  }
+  for (const auto& [what, bytes] : broken) {
+    SCOPED_TRACE(what);
+    ExpectJsonError(c.Post("/ranking/api/records?name=broken", bytes, "application/octet-stream"), 422);
+  }
+  EXPECT_FALSE(OnBoard("broken"));
+
+  // The refusals left nothing behind: the game itself goes in.
   auto r = c.Post("/ranking/api/records?name=%E8%A8%BC%E6%98%8E", record, "application/octet-stream");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 201) << r->body;
@@ -374,31 +390,25 @@ TEST_F(RankingApi, RecordsAreProvenOnceAndEditedOrCutOnesRefused) {
   ExpectJsonError(c.Post("/ranking/api/records?name=again", record, "application/octet-stream"), 409);
   EXPECT_FALSE(OnBoard("again"));
 
-  // Cut short, or with a byte changed anywhere past the header.
-  std::vector<std::pair<std::string, std::string>> broken = {
-      {"cut in half", record.substr(0, record.size() / 2)},
-      {"last byte missing", record.substr(0, record.size() - 1)},
-  };
-  for (const std::size_t at : {record.size() / 3, record.size() / 2, record.size() - 2}) {
-    std::string edited = record;
-    edited[at] = static_cast<char>(edited[at] ^ 0x20);
-    broken.emplace_back("byte " + std::to_string(at) + " changed", edited);
-  }
+  // Now an edit that leaves the game itself alone (its check values, its
+  // result) is that game sent again, 409; any other is still 422.
   for (const auto& [what, bytes] : broken) {
     SCOPED_TRACE(what);
-    ExpectJsonError(c.Post("/ranking/api/records?name=broken", bytes, "application/octet-stream"), 422);
+    auto again = c.Post("/ranking/api/records?name=broken", bytes, "application/octet-stream");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->status == 409 || again->status == 422) << again->status << " " << again->body;
   }
   EXPECT_FALSE(OnBoard("broken"));
 }
 
 // Two clients sending the same new game at once: one 201, one 409.
 TEST_F(RankingApi, TheSameRecordSentTwiceAtOnceGoesInOnce) {
-  const std::string record = MakeRecord(dir_->path(), 9002, 300);
+  const std::string record = MakeRecord(dir_.Path(), 9002, 300);
   std::vector<int> statuses(4);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     threads.emplace_back([&, i] {
-      httplib::Client c("127.0.0.1", server_->port());
+      httplib::Client c("127.0.0.1", server_.port());
       c.set_read_timeout(60, 0);
       c.set_default_headers({{"X-Forwarded-For", NewClient()}});
       auto r = c.Post("/ranking/api/records?name=twice", record, "application/octet-stream");
@@ -414,7 +424,7 @@ TEST_F(RankingApi, TheSameRecordSentTwiceAtOnceGoesInOnce) {
 
 class RankingCommandLine : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  ScratchDir dir_{"potamop-ranking"};
 };
 
 TEST_F(RankingCommandLine, BadOptionsAndUnreachableDatabasesExitWithStatus2AndOneLine) {
@@ -433,17 +443,17 @@ TEST_F(RankingCommandLine, BadOptionsAndUnreachableDatabasesExitWithStatus2AndOn
   };
   for (const auto& args : cases) {
     std::string errors;
-    const int status = RankingProcess::Run(dir_.path(), args, errors);
+    const int status = RankingProcess::Run(dir_.Path(), args, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0] << " " << status;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   }
 }
 
 TEST_F(RankingCommandLine, OtherBaseAndRestartKeepTheBoard) {
-  const std::string db = "sqlite:" + dir_.path() + "/ranking.db";
+  const std::string db = "sqlite:" + (dir_.Path() / "ranking.db").string();
   {
     RankingProcess server;
-    ASSERT_TRUE(server.Start(dir_.path(), {"--db", db, "--base", "/game/board/"}));
+    ASSERT_TRUE(server.Start(dir_.Path(), {"--db", db, "--base", "/game/board/"}));
     httplib::Client c("127.0.0.1", server.port());
     auto r = c.Post("/game/board/api/scores",
                     httplib::Params{{"name", "kept"}, {"score", "9"}, {"pass", Pass(9)}});
@@ -456,7 +466,7 @@ TEST_F(RankingCommandLine, OtherBaseAndRestartKeepTheBoard) {
     EXPECT_EQ(server.Stop(SIGINT), 0);
   }
   RankingProcess again;
-  ASSERT_TRUE(again.Start(dir_.path(), {"--db", db, "--base", "/"}));
+  ASSERT_TRUE(again.Start(dir_.Path(), {"--db", db, "--base", "/"}));
   httplib::Client c("127.0.0.1", again.port());
   auto top = c.Get("/api/top");
   ASSERT_TRUE(top && top->status == 200);
@@ -465,16 +475,16 @@ TEST_F(RankingCommandLine, OtherBaseAndRestartKeepTheBoard) {
 }
 
 TEST_F(RankingCommandLine, NewerSchemaIsRefused) {
-  const std::string file = dir_.path() + "/newer.db";
+  const std::string file = (dir_.Path() / "newer.db").string();
   {
     RankingProcess server;
-    ASSERT_TRUE(server.Start(dir_.path(), {"--db", "sqlite:" + file}));
+    ASSERT_TRUE(server.Start(dir_.Path(), {"--db", "sqlite:" + file}));
     server.Stop(SIGTERM);
   }
   ASSERT_EQ(std::system(("sqlite3 " + file + " 'UPDATE ranking_schema SET version = 99'").c_str()), 0);
   std::string errors;
   const int status =
-      RankingProcess::Run(dir_.path(), {"--listen", "127.0.0.1:0", "--db", "sqlite:" + file}, errors);
+      RankingProcess::Run(dir_.Path(), {"--listen", "127.0.0.1:0", "--db", "sqlite:" + file}, errors);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
   EXPECT_NE(errors.find("newer"), std::string::npos) << errors;
 }
@@ -482,8 +492,9 @@ TEST_F(RankingCommandLine, NewerSchemaIsRefused) {
 // A request whose body is still arriving when SIGTERM comes is answered in
 // full before the server exits with status 0.
 TEST_F(RankingCommandLine, SigtermFinishesTheRequestInFlight) {
+  TestDatabase db(dir_.Path());
   RankingProcess server;
-  ASSERT_TRUE(server.Start(dir_.path(), {"--db", TestDatabase(dir_.path())}));
+  ASSERT_TRUE(server.Start(dir_.Path(), {"--db", db.url()})) << server.Errors();
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -1,34 +1,25 @@
 #include "ranking_process.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/files.h"
 
 namespace potamop::ranking::testing {
 
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/potamop-ranking-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 namespace {
 
-pid_t Spawn(const std::string& dir, const std::vector<std::string>& args, int out_fd,
-            const std::string& err_file) {
+pid_t Spawn(const std::filesystem::path& dir, const std::vector<std::string>& args, int out_fd,
+            const std::filesystem::path& err_file) {
   std::vector<char*> argv;
   std::string program = POTAMOP_RANKING_PATH;
   argv.push_back(program.data());
@@ -53,10 +44,10 @@ RankingProcess::~RankingProcess() {
   if (pid_ > 0) Stop(SIGKILL);
 }
 
-bool RankingProcess::Start(const std::string& dir, const std::vector<std::string>& args) {
+bool RankingProcess::Start(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   int fds[2];
   if (pipe(fds) != 0) return false;
-  err_file_ = dir + "/server-stderr.txt";
+  err_file_ = dir / "server-stderr.txt";
   std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
   all.insert(all.end(), args.begin(), args.end());
   pid_ = Spawn(dir, all, fds[1], err_file_);
@@ -91,15 +82,11 @@ int RankingProcess::Stop(int sig) {
   return status;
 }
 
-std::string RankingProcess::Errors() const {
-  std::ifstream in(err_file_);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string RankingProcess::Errors() const { return potamop::testing::ReadFile(err_file_); }
 
-int RankingProcess::Run(const std::string& dir, const std::vector<std::string>& args, std::string& errors) {
-  const std::string err_file = dir + "/run-stderr.txt";
+int RankingProcess::Run(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        std::string& errors) {
+  const std::filesystem::path err_file = dir / "run-stderr.txt";
   const pid_t pid = Spawn(dir, args, -1, err_file);
   int status = 0;
   // Bounded: a server that did start after all is stopped after 20 s.
@@ -111,17 +98,53 @@ int RankingProcess::Run(const std::string& dir, const std::vector<std::string>& 
     }
     usleep(10000);
   }
-  std::ifstream in(err_file);
-  std::stringstream text;
-  text << in.rdbuf();
-  errors = text.str();
+  errors = potamop::testing::ReadFile(err_file);
   return status;
 }
 
-std::string TestDatabase(const std::string& dir) {
+namespace {
+
+// Runs one statement on the PostgreSQL at `url`; false (said on stderr)
+// when it fails.
+bool Execute(const std::string& url, const std::string& sql) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  bool ok = PQstatus(conn) == CONNECTION_OK;
+  if (ok) {
+    PGresult* result = PQexec(conn, sql.c_str());
+    ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+  }
+  if (!ok) std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
+  PQfinish(conn);
+  return ok;
+}
+
+}  // namespace
+
+TestDatabase::TestDatabase(const std::filesystem::path& dir) {
   const char* url = std::getenv("POTAMOP_RANKING_TEST_DB");
-  if (url != nullptr && *url != '\0') return url;
-  return "sqlite:" + dir + "/ranking.db";
+  if (url == nullptr || *url == '\0') {
+    url_ = "sqlite:" + (dir / "ranking.db").string();
+    return;
+  }
+  // postgresql://USER@HOST:PORT/DATABASE[?…]: the same server, a new database.
+  admin_url_ = url;
+  const auto scheme = admin_url_.find("://");
+  const auto slash = admin_url_.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  if (scheme == std::string::npos || slash == std::string::npos) return;
+  const auto query = admin_url_.find('?', slash);
+  static std::atomic<int> made{0};
+  name_ = "potamop_test_" + std::to_string(getpid()) + "_" + std::to_string(made++);
+  if (!Execute(admin_url_, "CREATE DATABASE " + name_)) {
+    name_.clear();
+    return;
+  }
+  url_ = admin_url_.substr(0, slash + 1) + name_ +
+         (query == std::string::npos ? std::string() : admin_url_.substr(query));
+}
+
+TestDatabase::~TestDatabase() {
+  if (!name_.empty()) Execute(admin_url_, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
 }
 
 }  // namespace potamop::ranking::testing
