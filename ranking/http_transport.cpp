@@ -223,7 +223,16 @@ class Session : public std::enable_shared_from_this<Session> {
   // Each closes after its answer.
   void OnStop(std::chrono::steady_clock::time_point last_read) {
     if (state_ == State::kIdle) return Close();
-    if (state_ == State::kReading) stream_.expires_at(std::min(deadline_, last_read));
+    if (state_ != State::kReading || last_read >= deadline_) return;
+    // A new expiry would leave the pending read without one: a timer of its
+    // own cuts the read short instead.
+    stop_timer_.emplace(stream_.get_executor());
+    stop_timer_->expires_at(last_read);
+    stop_timer_->async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->state_ != State::kReading) return;
+      self->cut_short_ = true;
+      self->stream_.cancel();
+    });
   }
 
   void Close() {
@@ -317,6 +326,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // A request that went past a bound or was not HTTP.
   void Refuse(beast::error_code ec) {
+    if (cut_short_) return Fail(408);
     if (ec == http::error::header_limit) return Fail(431);
     if (ec == http::error::body_limit) return Fail(413);
     if (ec == beast::error::timeout) return Fail(408);
@@ -416,6 +426,8 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpRequest head_;
   State state_ = State::kIdle;
   std::chrono::steady_clock::time_point deadline_;  // of the request arriving
+  std::optional<asio::steady_timer> stop_timer_;
+  bool cut_short_ = false;  // by the stop timer
   bool keep_alive_ = false;
   std::size_t served_ = 0;
   std::size_t drained_ = 0;

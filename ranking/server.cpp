@@ -158,7 +158,7 @@ void RankingServer::Stop() {
   // Records still waiting for a re-run are answered 503 now; those being
   // re-run finish within the grace.
   proofs_.Close();
-  transport_.Stop(kStopGrace);
+  transport_.Stop(config_.stop_grace);
 }
 
 std::size_t RankingServer::BodyLimit(const HttpRequest& head) const {

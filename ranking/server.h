@@ -31,6 +31,7 @@ struct ServerConfig {
   std::size_t store_threads = 4;  // requests that read or write the board at once
   std::size_t proof_workers = 0;  // re-runs at once; 0: one a core
   std::size_t proofs_waiting = 16;
+  std::chrono::milliseconds stop_grace = kStopGrace;
   TransportLimits limits;
 };
 

@@ -1,0 +1,49 @@
+// Stand-ins for the ranking's board and prover in unit tests: a board kept
+// in memory, and a prover that reads a "record" as plain text:
+//   "game:NAME:SCORE"  proves SCORE, its digest NAME;
+//   "wrong:NAME"       is read but its re-run disagrees at frame 61;
+//   anything else      cannot be read.
+// A record that contains "wait" is held in its re-run until Release().
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ranking/prover.h"
+#include "ranking/store.h"
+
+namespace potamop::ranking::testing {
+
+class FakeBoard : public Store {
+ public:
+  std::optional<Placed> Add(const Submission& s) override;
+  std::vector<Entry> Top(std::int64_t limit) override;
+  std::optional<std::int64_t> PlaceOf(std::int64_t id) override;
+  bool HasDigest(const std::string& digest) override;
+
+  bool down = false;  // every call throws StoreError
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<Entry, std::string>> entries_;  // with their digests
+};
+
+class FakeProver {
+ public:
+  Prover prover();
+  // Lets every held re-run finish, now and later.
+  void Release();
+  int proofs() const;  // re-runs started
+  int held() const;    // re-runs waiting for Release()
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  int proofs_ = 0;
+  int held_ = 0;
+};
+
+}  // namespace potamop::ranking::testing
