@@ -2,7 +2,8 @@
 # install_test.sh CMAKE BUILD_DIR: installs the build into a scratch folder
 # (with a space in its path) as the package would (prefix /usr), then checks
 # the exact list of files (installed_files.txt), the icon sizes, the menu
-# entry, the AppStream metadata, the manual pages, the installed check-number command, and that the
+# entry, the AppStream metadata, the manual pages, the ranking server's unit
+# and its exposure rating, the installed check-number command, and that the
 # menu's launcher starts the game in the player's data folder.
 set -u
 here=$(dirname "$0")
