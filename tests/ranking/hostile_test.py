@@ -10,10 +10,12 @@ client would: endless chunked bodies, endless headers, huge JSON objects,
 slow connections, a crowd of long proofs, SIGTERM under load, re-packed
 records, pipelined requests, a second server on a taken port, a database
 turned read-only and back (PostgreSQL only, when POTAMOP_RANKING_TEST_DB is
-set) and IPv6 clients under many spellings. A prober asks for the page and
-/healthz every quarter second during the attacks; every answer must come
-within a second. Each server's peak memory (VmHWM) must stay within 64 MiB,
-unless it is a sanitizer build, whose figures are only printed.
+set) and IPv6 clients under many spellings; two servers on one database
+(on that PostgreSQL when set) share their count of each client. A prober
+asks for the page and /healthz every quarter second during the attacks;
+every answer must come within a second. Each server's peak memory
+(VmHWM) must stay within 64 MiB, unless it is a sanitizer build, whose
+figures are only printed.
 
 Exit 0 when every case passed, 1 when one failed, 77 (skip) when the server
 or the record maker is missing. Stops by itself: every wait is bounded and a
@@ -295,6 +297,10 @@ class Prober:
         return self
 
     def __exit__(self, *exc):
+        # A quick attack still sees the page and /healthz asked for once each.
+        deadline = time.monotonic() + 5
+        while self.count < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.stopping.set()
         self.thread.join(15)
 
@@ -697,7 +703,7 @@ def case_ipv6(folder):
 
 def case_limit_shared(folder):
     """Two servers on one database share the per-client count."""
-    db = f"sqlite:{os.path.join(folder, 'shared.db')}"
+    db = TEST_DB or f"sqlite:{os.path.join(folder, 'shared.db')}"
     a = Server(os.path.join(folder, "a"), db=db)
     b = Server(os.path.join(folder, "b"), db=db)
     statuses = [post_score((a, b)[i % 2].port, "shared", 5, 1, "10.70.0.1")[0] for i in range(31)]
