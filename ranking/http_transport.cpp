@@ -214,7 +214,8 @@ class Session : public std::enable_shared_from_this<Session> {
         server_(server),
         peer_(std::move(peer)),
         key_(std::move(key)),
-        buffer_(kBuffer) {}
+        buffer_(kBuffer),
+        deadline_timer_(stream_.get_executor()) {}
 
   void Start() { WaitForRequest(); }
 
@@ -223,21 +224,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // Each closes after its answer.
   void OnStop(std::chrono::steady_clock::time_point last_read) {
     if (state_ == State::kIdle) return Close();
-    if (state_ != State::kReading || last_read >= deadline_) return;
-    // A new expiry would leave the pending read without one: a timer of its
-    // own cuts the read short instead.
-    stop_timer_.emplace(stream_.get_executor());
-    stop_timer_->expires_at(last_read);
-    stop_timer_->async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->state_ != State::kReading) return;
-      self->cut_short_ = true;
-      self->stream_.cancel();
-    });
+    if (state_ == State::kReading && last_read < deadline_) ArmDeadline(last_read);
   }
 
   void Close() {
     if (state_ == State::kClosed) return;
     state_ = State::kClosed;
+    deadline_timer_.cancel();
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.close();
@@ -262,14 +255,29 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
+  // The request must have come whole by `deadline`. The stream's own
+  // timeout would close the socket, leaving no way to answer 408: this timer
+  // only cuts the reading short.
+  void ArmDeadline(std::chrono::steady_clock::time_point deadline) {
+    deadline_ = deadline;
+    deadline_timer_.expires_at(deadline);
+    deadline_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->state_ != State::kReading) return;
+      self->timed_out_ = true;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
+  }
+
   // The request's first byte is here: from now on it has its whole time.
   void BeginRequest() {
     state_ = State::kReading;
     head_ = HttpRequest{};
     head_.peer = peer_;
-    deadline_ = std::chrono::steady_clock::now() + server_.limits.request_time;
-    if (server_.stopping) deadline_ = std::min(deadline_, server_.last_read);
-    stream_.expires_at(deadline_);
+    stream_.expires_never();
+    auto deadline = std::chrono::steady_clock::now() + server_.limits.request_time;
+    if (server_.stopping) deadline = std::min(deadline, server_.last_read);
+    ArmDeadline(deadline);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits.head_bytes));
     // The body's own bound is set once the head says what it is for.
@@ -326,7 +334,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // A request that went past a bound or was not HTTP.
   void Refuse(beast::error_code ec) {
-    if (cut_short_) return Fail(408);
+    if (timed_out_) return Fail(408);
     if (ec == http::error::header_limit) return Fail(431);
     if (ec == http::error::body_limit) return Fail(413);
     if (ec == beast::error::timeout) return Fail(408);
@@ -347,7 +355,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Dispatch() {
     state_ = State::kHandling;
-    stream_.expires_never();
+    deadline_timer_.cancel();
     keep_alive_ = parser_->get().keep_alive();
     head_.body = std::move(parser_->get().body());
     parser_.reset();
@@ -364,6 +372,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Write(HttpResponse answer, bool close, bool head_only = false) {
     state_ = State::kWriting;
+    deadline_timer_.cancel();
     ++served_;
     const bool keep =
         !close && keep_alive_ && !server_.stopping && served_ < server_.limits.requests_per_connection;
@@ -426,8 +435,8 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpRequest head_;
   State state_ = State::kIdle;
   std::chrono::steady_clock::time_point deadline_;  // of the request arriving
-  std::optional<asio::steady_timer> stop_timer_;
-  bool cut_short_ = false;  // by the stop timer
+  asio::steady_timer deadline_timer_;
+  bool timed_out_ = false;
   bool keep_alive_ = false;
   std::size_t served_ = 0;
   std::size_t drained_ = 0;
