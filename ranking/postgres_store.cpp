@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace {
 
 // Any number 0..2^31 will do; all servers on one database agree on it.
 constexpr const char* kMigrationLock = "726305";
+// The first key of the locks that take one client's submissions in turn.
+constexpr const char* kPaceLock = "726306";
 
 std::string OneLine(std::string message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
@@ -161,6 +164,36 @@ class PostgresStore final : public Store {
     return Run(lease.conn, "SELECT 1 FROM entries WHERE digest = $1", 1, params).Rows() > 0;
   }
 
+  bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
+                       std::int64_t most) override {
+    Lease lease(*this, Lease::kWriting);
+    PGconn* conn = lease.conn;
+    const std::string since = std::to_string(now_us - window_us);
+    const std::string now = std::to_string(now_us);
+    const char* client_since[] = {client.c_str(), since.c_str()};
+    Run(conn, "BEGIN");
+    // The table is unlogged and the commit does not wait for the disk: these
+    // rows only pace clients, and every submission writes one.
+    Run(conn, "SET LOCAL synchronous_commit = off");
+    // One client's submissions are counted one at a time, whichever server
+    // they reach.
+    const char* lock[] = {kPaceLock, client.c_str()};
+    Run(conn, "SELECT pg_advisory_xact_lock($1::integer, hashtext($2))", 2, lock);
+    if (++pace_calls_ % 256 == 0) {
+      const char* old[] = {since.c_str()};
+      Run(conn, "DELETE FROM recent_submissions WHERE at <= $1", 1, old);
+    }
+    const bool allowed =
+        Run(conn, "SELECT COUNT(*) FROM recent_submissions WHERE client = $1 AND at > $2", 2, client_since)
+            .Int(0, 0) < most;
+    if (allowed) {
+      const char* add[] = {client.c_str(), now.c_str()};
+      Run(conn, "INSERT INTO recent_submissions (client, at) VALUES ($1, $2)", 2, add);
+    }
+    Run(conn, "COMMIT");
+    return allowed;
+  }
+
  private:
   // A connection of the pool for the length of one call. One that a
   // statement failed on is closed rather than pooled (it may be broken, in a
@@ -295,6 +328,11 @@ class PostgresStore final : public Store {
             " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
             " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
       }
+      if (version < 3) {
+        Run(conn, "CREATE UNLOGGED TABLE recent_submissions (client TEXT NOT NULL, at BIGINT NOT NULL)");
+        Run(conn, "CREATE INDEX recent_submissions_client ON recent_submissions (client, at)");
+        Run(conn, "CREATE INDEX recent_submissions_at ON recent_submissions (at)");
+      }
       if (version < kSchemaVersion) {
         const std::string text = std::to_string(kSchemaVersion);
         const char* params[] = {text.c_str()};
@@ -311,6 +349,7 @@ class PostgresStore final : public Store {
   std::string url_;
   std::mutex mutex_;
   std::vector<PGconn*> idle_;
+  std::atomic<std::uint64_t> pace_calls_{0};
 };
 
 }  // namespace

@@ -111,6 +111,7 @@ class SqliteStore final : public Store {
   }
   ~SqliteStore() override {
     for (sqlite3* db : idle_) sqlite3_close(db);
+    if (pace_db_ != nullptr) sqlite3_close(pace_db_);
   }
 
   std::optional<Placed> Add(const Submission& s) override {
@@ -188,6 +189,44 @@ class SqliteStore final : public Store {
     Statement q(lease.db, "SELECT 1 FROM entries WHERE digest = ?1");
     q.Bind(1, digest);
     return q.Step();
+  }
+
+  bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
+                       std::int64_t most) override {
+    // A connection of its own that does not wait for the disk: these rows
+    // only pace clients, and every submission writes one, taken or not.
+    std::lock_guard lock(pace_mutex_);
+    if (pace_db_ == nullptr) {
+      pace_db_ = Connect();
+      Exec(pace_db_, "PRAGMA synchronous=OFF");
+    }
+    try {
+      Transaction tx(pace_db_);
+      const std::int64_t since = now_us - window_us;
+      // Now and then the rows of every client that has been quiet for a
+      // whole window go, so the table stays as small as the last minute.
+      if (++pace_calls_ % 256 == 0) {
+        Statement old(pace_db_, "DELETE FROM recent_submissions WHERE at <= ?1");
+        old.Bind(1, since);
+        old.Step();
+      }
+      Statement count(pace_db_, "SELECT COUNT(*) FROM recent_submissions WHERE client = ?1 AND at > ?2");
+      count.Bind(1, client);
+      count.Bind(2, since);
+      const bool allowed = count.Step() && count.Int(0) < most;
+      if (allowed) {
+        Statement add(pace_db_, "INSERT INTO recent_submissions (client, at) VALUES (?1, ?2)");
+        add.Bind(1, client);
+        add.Bind(2, now_us);
+        add.Step();
+      }
+      tx.Commit();
+      return allowed;
+    } catch (const StoreError&) {
+      sqlite3_close_v2(pace_db_);  // opened afresh next time
+      pace_db_ = nullptr;
+      throw;
+    }
   }
 
  private:
@@ -289,6 +328,11 @@ class SqliteStore final : public Store {
            " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
            " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
     }
+    if (version < 3) {
+      Exec(db, "CREATE TABLE recent_submissions (client TEXT NOT NULL, at BIGINT NOT NULL)");
+      Exec(db, "CREATE INDEX recent_submissions_client ON recent_submissions (client, at)");
+      Exec(db, "CREATE INDEX recent_submissions_at ON recent_submissions (at)");
+    }
     if (version < kSchemaVersion) {
       Exec(db, "DELETE FROM ranking_schema");
       Statement set(db, "INSERT INTO ranking_schema (version) VALUES (?1)");
@@ -301,6 +345,9 @@ class SqliteStore final : public Store {
   std::string file_;
   std::mutex mutex_;
   std::vector<sqlite3*> idle_;
+  std::mutex pace_mutex_;
+  sqlite3* pace_db_ = nullptr;
+  std::uint64_t pace_calls_ = 0;
 };
 
 }  // namespace

@@ -68,6 +68,12 @@ class Store {
   virtual std::optional<std::int64_t> PlaceOf(std::int64_t id) = 0;
   // True when a proven entry of the game with this digest is on the board.
   virtual bool HasDigest(const std::string& digest) = 0;
+  // Counts one submission of `client` at `now_us` (microseconds since 1970
+  // UTC), unless the client already made `most` in the `window_us` before:
+  // then false, and nothing counted. Every server on the database shares the
+  // count. The count only paces clients: it may be lost in a crash.
+  virtual bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
+                               std::int64_t most) = 0;
 };
 
 // Opens `sqlite:FILE` (created when missing) or a `postgresql://` (or
@@ -80,7 +86,8 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& file);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 
 // The schema version this server writes; a newer database is refused.
-// Version 2 added the per-score counts and each entry's rank among equals.
-inline constexpr int kSchemaVersion = 2;
+// Version 2 added the per-score counts and each entry's rank among equals,
+// version 3 the recent submissions that the per-client limit counts.
+inline constexpr int kSchemaVersion = 3;
 
 }  // namespace potamop::ranking

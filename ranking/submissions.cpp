@@ -52,16 +52,19 @@ std::string Outcome::Message() const {
 }
 
 Submissions::Submissions(Store& store, Prover prover, ProofQueue& proofs, NowMicros now)
-    : store_(store),
-      prover_(std::move(prover)),
-      proofs_(proofs),
-      now_(std::move(now)),
-      limit_(kSubmissionsPerMinute, std::chrono::minutes(1)) {}
+    : store_(store), prover_(std::move(prover)), proofs_(proofs), now_(std::move(now)) {}
 
-bool Submissions::Admit(const std::string& client) { return limit_.Allow(client, RateLimit::Clock::now()); }
+bool Submissions::Admit(const std::string& client) {
+  constexpr std::int64_t kMinuteUs = 60'000'000;
+  return store_.CountSubmission(client, now_(), kMinuteUs, kSubmissionsPerMinute);
+}
 
 Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
-  if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+  try {
+    if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+  } catch (const StoreError& e) {
+    return StoreDown(e);
+  }
   if (f.repeated) return Outcome::Refused(Refusal::kFieldRepeated);
   if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
     return Outcome::Refused(Refusal::kFieldsMissing);
@@ -85,7 +88,11 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
 
 void Submissions::Record(const std::string& client, const std::string* name, bool name_repeated,
                          std::string record, std::function<void(Outcome)> done) {
-  if (!Admit(client)) return done(Outcome::Refused(Refusal::kTooManySubmissions));
+  try {
+    if (!Admit(client)) return done(Outcome::Refused(Refusal::kTooManySubmissions));
+  } catch (const StoreError& e) {
+    return done(StoreDown(e));
+  }
   if (name_repeated) return done(Outcome::Refused(Refusal::kFieldRepeated));
   if (record.size() > kMaxRecordBytes) return done(Outcome::Refused(Refusal::kRecordTooLarge));
   if (name == nullptr) return done(Outcome::Refused(Refusal::kNameMissing));

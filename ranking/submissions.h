@@ -12,7 +12,6 @@
 
 #include "ranking/proof_queue.h"
 #include "ranking/prover.h"
-#include "ranking/rate_limit.h"
 #include "ranking/refusals.h"
 #include "ranking/store.h"
 
@@ -20,7 +19,8 @@ namespace potamop::ranking {
 
 // Largest record, bytes.
 inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
-// Submissions one client may make in a minute.
+// Submissions one client may make in a minute, counted on the board's
+// database so that every server on it shares the count.
 inline constexpr std::size_t kSubmissionsPerMinute = 30;
 
 struct Outcome {
@@ -72,7 +72,6 @@ class Submissions {
   Prover prover_;
   ProofQueue& proofs_;
   NowMicros now_;
-  RateLimit limit_;
 };
 
 }  // namespace potamop::ranking

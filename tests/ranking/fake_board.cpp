@@ -55,6 +55,18 @@ bool FakeBoard::HasDigest(const std::string& digest) {
   return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.second == digest; });
 }
 
+bool FakeBoard::CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
+                                std::int64_t most) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  const auto made = std::count_if(recent_.begin(), recent_.end(), [&](const auto& r) {
+    return r.first == client && r.second > now_us - window_us;
+  });
+  if (made >= most) return false;
+  recent_.emplace_back(client, now_us);
+  return true;
+}
+
 Prover FakeProver::prover() {
   Prover p;
   p.identify = [](std::string_view record) {

@@ -22,12 +22,15 @@ class FakeBoard : public Store {
   std::vector<Entry> Top(std::int64_t limit) override;
   std::optional<std::int64_t> PlaceOf(std::int64_t id) override;
   bool HasDigest(const std::string& digest) override;
+  bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
+                       std::int64_t most) override;
 
   bool down = false;  // every call throws StoreError
 
  private:
   std::mutex mutex_;
-  std::vector<std::pair<Entry, std::string>> entries_;  // with their digests
+  std::vector<std::pair<Entry, std::string>> entries_;        // with their digests
+  std::vector<std::pair<std::string, std::int64_t>> recent_;  // submissions counted
 };
 
 class FakeProver {

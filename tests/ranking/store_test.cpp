@@ -141,7 +141,7 @@ class StoreTest : public ::testing::Test {
   // A database with no board in it yet.
   std::string EmptyDatabase() {
     if (const char* url = PostgresUrl()) {
-      RawDb(url).Query("DROP TABLE IF EXISTS entries, board_counts, ranking_schema");
+      RawDb(url).Query("DROP TABLE IF EXISTS entries, board_counts, recent_submissions, ranking_schema");
       return url;
     }
     return "sqlite:" + dir_ + "/board" + std::to_string(++databases_) + ".db";
@@ -305,6 +305,34 @@ TEST_F(StoreTest, RacingSubmissionsKeepExactPlacesAndOneCopyOfAGame) {
   for (const auto& mine : placed) {
     for (const Placed& p : mine) EXPECT_LE(p.place, store->PlaceOf(p.id).value_or(0));
   }
+}
+
+// Two servers on one database count one client's submissions together,
+// each client apart, over a sliding minute.
+TEST_F(StoreTest, TwoStoresOnOneDatabaseShareTheSubmissionCount) {
+  const std::string url = EmptyDatabase();
+  auto one = OpenStore(url);
+  auto two = OpenStore(url);
+  constexpr std::int64_t kMinute = 60'000'000, kStart = 1'000'000'000'000;
+  for (int i = 0; i < 30; ++i) {
+    Store& store = i % 2 == 0 ? *one : *two;
+    ASSERT_TRUE(store.CountSubmission("2001:db8::/64", kStart + i * 1000, kMinute, 30)) << i;
+  }
+  EXPECT_FALSE(one->CountSubmission("2001:db8::/64", kStart + 40'000, kMinute, 30));
+  EXPECT_FALSE(two->CountSubmission("2001:db8::/64", kStart + 50'000, kMinute, 30));
+  EXPECT_TRUE(two->CountSubmission("192.0.2.1", kStart + 50'000, kMinute, 30));
+  // A minute after the first, one more may come; refused ones did not count.
+  EXPECT_TRUE(one->CountSubmission("2001:db8::/64", kStart + kMinute, kMinute, 30));
+  EXPECT_FALSE(two->CountSubmission("2001:db8::/64", kStart + kMinute + 500, kMinute, 30));
+  // Hundreds of clients ten minutes later: the rows of the quiet ones have
+  // been swept away.
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_TRUE(one->CountSubmission("client " + std::to_string(i), kStart + 10 * kMinute + i, kMinute, 30));
+  }
+  EXPECT_EQ(RawDb(url).Query("SELECT COUNT(*) FROM recent_submissions WHERE at < " +
+                             std::to_string(kStart + 9 * kMinute)),
+            0);
+  EXPECT_TRUE(two->CountSubmission("2001:db8::/64", kStart + 10 * kMinute + 1000, kMinute, 30));
 }
 
 TEST_F(StoreTest, AReadOnlySqliteFileIsRefused) {
