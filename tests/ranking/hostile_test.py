@@ -363,6 +363,15 @@ def post_score(port, name, score, pass_, client, timeout=10):
 
 # --- the cases ---
 
+def check_flood(flood, status, most):
+    """A flood answered `status` before `most` bytes had gone, then closed."""
+    check(flood.status == status, f"answered {flood.answer[:60]!r}, not {status} (sent {flood.sent} bytes, "
+          f"{flood.send_error!r})")
+    check(flood.sent_at_answer is not None and flood.sent_at_answer <= most,
+          f"answered after {flood.sent_at_answer} bytes had gone (more than {most // MIB} MiB)")
+    check(flood.closed_s is not None, "the connection stayed open after the answer")
+
+
 def case_chunked_giant(folder):
     """An endless chunked body: 413 and closed long before 64 MiB."""
     server = Server(folder)
@@ -373,11 +382,7 @@ def case_chunked_giant(folder):
                       b"Content-Type: application/octet-stream\r\n\r\n",
                       itertools.repeat(chunk, 64 * MIB // 0x10000))
     figure("sent when answered", f"{(flood.sent_at_answer or flood.sent) / MIB:.1f} MiB")
-    check(flood.status == 413, f"answered {flood.answer[:60]!r}, not 413 (sent {flood.sent} bytes, "
-          f"{flood.send_error!r})")
-    check(flood.sent_at_answer is not None and flood.sent_at_answer <= 8 * MIB,
-          f"answered after {flood.sent_at_answer} bytes had gone (more than 8 MiB)")
-    check(flood.closed_s is not None, "the connection stayed open after the answer")
+    check_flood(flood, 413, 8 * MIB)
     probe.check()
     server.stop()
 
@@ -396,11 +401,7 @@ def case_million_headers(folder):
         flood = Flood(server.port, b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n",
                       (b"".join(b"X-%d: a\r\n" % i for i in range(n, n + 1000)) for n in range(0, lines, 1000)))
     figure("sent when answered", f"{(flood.sent_at_answer or flood.sent) / 1024:.0f} KiB")
-    check(flood.status == 431, f"answered {flood.answer[:60]!r}, not 431 (sent {flood.sent} bytes, "
-          f"{flood.send_error!r})")
-    check(flood.sent_at_answer is not None and flood.sent_at_answer <= 4 * MIB,
-          f"answered after {flood.sent_at_answer} bytes had gone (more than 4 MiB)")
-    check(flood.closed_s is not None, "the connection stayed open after the answer")
+    check_flood(flood, 431, 4 * MIB)
     probe.check()
     for count, expected in ((101, 431), (100, 200)):
         status, _, body = raw_exchange(server.port, header_request(count))
