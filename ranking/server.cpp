@@ -57,6 +57,15 @@ const std::string* OneField(const HttpHeaders& fields, std::string_view key, boo
   return found;
 }
 
+// A typed score's fields in a form; they point into `form`.
+TypedFields TypedFieldsOf(const HttpHeaders& form) {
+  TypedFields fields;
+  fields.name = OneField(form, "name", fields.repeated);
+  fields.score = OneField(form, "score", fields.repeated);
+  fields.pass = OneField(form, "pass", fields.repeated);
+  return fields;
+}
+
 // A JSON value as the text a form would have sent: strings as they are,
 // whole numbers in decimal; anything else becomes text no check accepts.
 std::string AsText(const nlohmann::json& v, bool numbers) {
@@ -227,164 +236,161 @@ HttpResponse RankingServer::FormAnswer(const HttpRequest& req, const Outcome& ou
 }
 
 void RankingServer::Handle(HttpRequest req, HttpTransport::Respond respond) {
-  const std::string& base = config_.base;
-  const std::string& path = req.path;
-  const bool get = req.method == "GET" || req.method == "HEAD";
-  const bool post = req.method == "POST";
-  const auto only = [&](bool allowed, const char* allow) {
-    if (allowed) return true;
-    HttpResponse res = RefusalJson(Refusal::kMethodNotAllowed);
-    res.headers.emplace_back("Allow", allow);
-    respond(std::move(res));
-    return false;
+  // Each address, the method it answers and who answers it. Those that read
+  // or write the board run on the pool, off the network thread.
+  using Endpoint = void (RankingServer::*)(HttpRequest, HttpTransport::Respond);
+  struct Route {
+    std::string path;
+    bool post;
+    bool on_pool;
+    Endpoint endpoint;
   };
-  // The rest reads or writes the board: off the network thread.
-  const auto on_pool = [this](auto work) { boost::asio::post(pool_, std::move(work)); };
-
-  if (path == "/healthz") {
-    if (only(get, "GET, HEAD"))
-      respond(HttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, "ok"});
-    return;
-  }
-  if (path == base + "/ranking.css") {
-    if (only(get, "GET, HEAD")) {
-      respond(HttpResponse{200,
-                           {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}},
-                           std::string(StyleSheet())});
-    }
-    return;
-  }
-  if (path == base || path == base + "/") {
-    if (!only(get, "GET, HEAD")) return;
-    if (!views_.Allow(ClientOf(req), RateLimit::Clock::now())) {
-      HttpResponse res = MessagePage(429, JapaneseText(Refusal::kTooManyViews), base);
-      res.headers.emplace_back("Retry-After", std::to_string(RetryAfter(Refusal::kTooManyViews)));
+  const std::string& base = config_.base;
+  const Route routes[] = {
+      {"/healthz", false, false, &RankingServer::Health},
+      {base + "/ranking.css", false, false, &RankingServer::Style},
+      {base, false, true, &RankingServer::Board},
+      {base + "/", false, true, &RankingServer::Board},
+      {base + "/api/top", false, true, &RankingServer::TopApi},
+      {base + "/api/scores", true, true, &RankingServer::ScoresApi},
+      {base + "/api/records", true, true, &RankingServer::RecordsApi},
+      {base + "/score", true, true, &RankingServer::ScoreForm},
+      {base + "/record", true, true, &RankingServer::RecordForm},
+  };
+  for (const Route& route : routes) {
+    if (req.path != route.path) continue;
+    const bool allowed = route.post ? req.method == "POST" : (req.method == "GET" || req.method == "HEAD");
+    if (!allowed) {
+      HttpResponse res = RefusalJson(Refusal::kMethodNotAllowed);
+      res.headers.emplace_back("Allow", route.post ? "POST" : "GET, HEAD");
       return respond(std::move(res));
     }
-    return on_pool([this, req = std::move(req), respond = std::move(respond)] {
-      respond(FormPage(req, nullptr, nullptr, nullptr));
-    });
-  }
-  if (path == base + "/api/top") {
-    if (!only(get, "GET, HEAD")) return;
-    if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
-      return respond(RefusalJson(Refusal::kTooManyViews));
-    std::int64_t limit = 10;
-    const HttpHeaders query = ParseForm(req.query);
-    bool repeated = false;
-    if (const std::string* text = OneField(query, "limit", repeated)) {
-      const auto value = ParseScore(*text);
-      if (repeated || !value || *value < 1 || *value > 100) return respond(RefusalJson(Refusal::kBadLimit));
-      limit = *value;
-    }
-    return on_pool([this, limit, respond = std::move(respond)] {
-      try {
-        json entries = json::array();
-        std::int64_t place = 0;
-        for (const Entry& e : store_.Top(limit)) {
-          entries.push_back({{"place", ++place},
-                             {"name", e.name},
-                             {"score", e.score},
-                             {"verified", e.verified},
-                             {"submitted", IsoTime(e.submitted_us)}});
-        }
-        respond(JsonAnswer(200, Dump(json{{"entries", std::move(entries)}})));
-      } catch (const StoreError& e) {
-        std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
-        respond(RefusalJson(Refusal::kStoreDown));
-      }
-    });
-  }
-  if (path == base + "/api/scores") {
-    if (!only(post, "POST")) return;
-    return on_pool([this, req = std::move(req), respond = std::move(respond)] {
-      const std::string client = ClientOf(req);
-      std::string name, score, pass;
-      TypedFields fields;
-      if (IsJson(req)) {
-        // A plain (sorted) object: its cost grows with its size times the
-        // logarithm of its keys, never with their square.
-        const nlohmann::json j = nlohmann::json::parse(req.body, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) return respond(RefusalJson(Refusal::kNotJsonObject));
-        const auto field = [&](const char* key, bool numbers, std::string& text) -> const std::string* {
-          const auto it = j.find(key);
-          if (it == j.end()) return nullptr;
-          text = AsText(*it, numbers);
-          return &text;
-        };
-        fields.name = field("name", false, name);
-        fields.score = field("score", true, score);
-        fields.pass = field("pass", true, pass);
-      } else {
-        const std::string* type = req.Header("content-type");
-        if (type == nullptr || !type->starts_with("application/x-www-form-urlencoded")) {
-          return respond(RefusalJson(Refusal::kNotFormOrJson));
-        }
-        const HttpHeaders form = ParseForm(req.body);
-        fields.name = OneField(form, "name", fields.repeated);
-        fields.score = OneField(form, "score", fields.repeated);
-        fields.pass = OneField(form, "pass", fields.repeated);
-        return respond(OutcomeJson(submissions_.Typed(client, fields)));
-      }
-      respond(OutcomeJson(submissions_.Typed(client, fields)));
-    });
-  }
-  if (path == base + "/api/records") {
-    if (!only(post, "POST")) return;
-    return on_pool([this, req = std::move(req), respond = std::move(respond)]() mutable {
-      const HttpHeaders query = ParseForm(req.query);
-      bool repeated = false;
-      const std::string* name = OneField(query, "name", repeated);
-      submissions_.Record(ClientOf(req), name, repeated, std::move(req.body),
-                          [respond = std::move(respond)](const Outcome& out) { respond(OutcomeJson(out)); });
-    });
-  }
-  if (path == base + "/score") {
-    if (!only(post, "POST")) return;
-    return on_pool([this, req = std::move(req), respond = std::move(respond)] {
-      const HttpHeaders form = ParseForm(req.body);
-      TypedFields fields;
-      fields.name = OneField(form, "name", fields.repeated);
-      fields.score = OneField(form, "score", fields.repeated);
-      fields.pass = OneField(form, "pass", fields.repeated);
-      const Outcome out = submissions_.Typed(ClientOf(req), fields);
-      respond(FormAnswer(req, out, fields.name, nullptr));
-    });
-  }
-  if (path == base + "/record") {
-    if (!only(post, "POST")) return;
-    return on_pool([this, req = std::move(req), respond = std::move(respond)]() mutable {
-      const std::string* type = req.Header("content-type");
-      const auto parts = ParseMultipart(type != nullptr ? *type : std::string(), req.body);
-      const FormPart* name = nullptr;
-      const FormPart* record = nullptr;
-      bool repeated = false;
-      if (parts) {
-        for (const FormPart& part : *parts) {
-          const FormPart** slot = part.name == "name" ? &name : part.name == "record" ? &record : nullptr;
-          if (slot == nullptr) continue;
-          if (*slot != nullptr) repeated = true;
-          *slot = &part;
-        }
-      }
-      auto shown = std::make_shared<std::string>(name != nullptr ? name->content : std::string());
-      const bool has_name = name != nullptr;
-      const bool has_record =
-          record != nullptr && (!record->content.empty() || (record->filename && !record->filename->empty()));
-      if (!has_record) {
-        return respond(
-            FormAnswer(req, Outcome::Refused(Refusal::kNoRecord), nullptr, has_name ? shown.get() : nullptr));
-      }
-      std::string bytes = record->content;
-      auto kept = std::make_shared<HttpRequest>(std::move(req));
-      kept->body.clear();
-      submissions_.Record(ClientOf(*kept), has_name ? shown.get() : nullptr, repeated, std::move(bytes),
-                          [this, kept, shown, has_name, respond = std::move(respond)](const Outcome& out) {
-                            respond(FormAnswer(*kept, out, nullptr, has_name ? shown.get() : nullptr));
-                          });
+    if (!route.on_pool) return (this->*route.endpoint)(std::move(req), std::move(respond));
+    return boost::asio::post(pool_, [this, endpoint = route.endpoint, req = std::move(req),
+                                     respond = std::move(respond)]() mutable {
+      (this->*endpoint)(std::move(req), std::move(respond));
     });
   }
   respond(RefusalJson(Refusal::kNotFound));
+}
+
+void RankingServer::Health(HttpRequest, HttpTransport::Respond respond) {
+  respond(HttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, "ok"});
+}
+
+void RankingServer::Style(HttpRequest, HttpTransport::Respond respond) {
+  respond(HttpResponse{200,
+                       {{"Content-Type", "text/css; charset=utf-8"}, {"Cache-Control", "max-age=3600"}},
+                       std::string(StyleSheet())});
+}
+
+void RankingServer::Board(HttpRequest req, HttpTransport::Respond respond) {
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now())) {
+    HttpResponse res = MessagePage(429, JapaneseText(Refusal::kTooManyViews), config_.base);
+    res.headers.emplace_back("Retry-After", std::to_string(RetryAfter(Refusal::kTooManyViews)));
+    return respond(std::move(res));
+  }
+  respond(FormPage(req, nullptr, nullptr, nullptr));
+}
+
+void RankingServer::TopApi(HttpRequest req, HttpTransport::Respond respond) {
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
+    return respond(RefusalJson(Refusal::kTooManyViews));
+  std::int64_t limit = 10;
+  bool repeated = false;
+  const HttpHeaders query = ParseForm(req.query);
+  if (const std::string* text = OneField(query, "limit", repeated)) {
+    const auto value = ParseScore(*text);
+    if (repeated || !value || *value < 1 || *value > 100) return respond(RefusalJson(Refusal::kBadLimit));
+    limit = *value;
+  }
+  try {
+    json entries = json::array();
+    std::int64_t place = 0;
+    for (const Entry& e : store_.Top(limit)) {
+      entries.push_back({{"place", ++place},
+                         {"name", e.name},
+                         {"score", e.score},
+                         {"verified", e.verified},
+                         {"submitted", IsoTime(e.submitted_us)}});
+    }
+    respond(JsonAnswer(200, Dump(json{{"entries", std::move(entries)}})));
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    respond(RefusalJson(Refusal::kStoreDown));
+  }
+}
+
+void RankingServer::ScoresApi(HttpRequest req, HttpTransport::Respond respond) {
+  std::string name, score, pass;
+  TypedFields fields;
+  HttpHeaders form;
+  if (IsJson(req)) {
+    // A plain (sorted) object: its cost grows with its size times the
+    // logarithm of its keys, never with their square.
+    const nlohmann::json j = nlohmann::json::parse(req.body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return respond(RefusalJson(Refusal::kNotJsonObject));
+    const auto field = [&](const char* key, bool numbers, std::string& text) -> const std::string* {
+      const auto it = j.find(key);
+      if (it == j.end()) return nullptr;
+      text = AsText(*it, numbers);
+      return &text;
+    };
+    fields.name = field("name", false, name);
+    fields.score = field("score", true, score);
+    fields.pass = field("pass", true, pass);
+  } else {
+    const std::string* type = req.Header("content-type");
+    if (type == nullptr || !type->starts_with("application/x-www-form-urlencoded")) {
+      return respond(RefusalJson(Refusal::kNotFormOrJson));
+    }
+    form = ParseForm(req.body);
+    fields = TypedFieldsOf(form);
+  }
+  respond(OutcomeJson(submissions_.Typed(ClientOf(req), fields)));
+}
+
+void RankingServer::RecordsApi(HttpRequest req, HttpTransport::Respond respond) {
+  const HttpHeaders query = ParseForm(req.query);
+  bool repeated = false;
+  const std::string* name = OneField(query, "name", repeated);
+  submissions_.Record(ClientOf(req), name, repeated, std::move(req.body),
+                      [respond = std::move(respond)](const Outcome& out) { respond(OutcomeJson(out)); });
+}
+
+void RankingServer::ScoreForm(HttpRequest req, HttpTransport::Respond respond) {
+  const HttpHeaders form = ParseForm(req.body);
+  const TypedFields fields = TypedFieldsOf(form);
+  respond(FormAnswer(req, submissions_.Typed(ClientOf(req), fields), fields.name, nullptr));
+}
+
+void RankingServer::RecordForm(HttpRequest req, HttpTransport::Respond respond) {
+  const std::string* type = req.Header("content-type");
+  const auto parts = ParseMultipart(type != nullptr ? *type : std::string(), req.body);
+  const FormPart* name = nullptr;
+  const FormPart* record = nullptr;
+  bool repeated = false;
+  if (parts) {
+    for (const FormPart& part : *parts) {
+      const FormPart** slot = part.name == "name" ? &name : part.name == "record" ? &record : nullptr;
+      if (slot == nullptr) continue;
+      if (*slot != nullptr) repeated = true;
+      *slot = &part;
+    }
+  }
+  // The name goes back to the form after a refusal.
+  auto shown = name != nullptr ? std::make_shared<std::string>(name->content) : nullptr;
+  const bool has_record =
+      record != nullptr && (!record->content.empty() || (record->filename && !record->filename->empty()));
+  if (!has_record)
+    return respond(FormAnswer(req, Outcome::Refused(Refusal::kNoRecord), nullptr, shown.get()));
+  std::string bytes = record->content;
+  req.body.clear();
+  auto kept = std::make_shared<HttpRequest>(std::move(req));
+  submissions_.Record(ClientOf(*kept), shown.get(), repeated, std::move(bytes),
+                      [this, kept, shown, respond = std::move(respond)](const Outcome& out) {
+                        respond(FormAnswer(*kept, out, nullptr, shown.get()));
+                      });
 }
 
 }  // namespace potamop::ranking

@@ -53,6 +53,15 @@ class RankingServer {
 
  private:
   void Handle(HttpRequest req, HttpTransport::Respond respond);
+  // The endpoints, one each.
+  void Health(HttpRequest req, HttpTransport::Respond respond);
+  void Style(HttpRequest req, HttpTransport::Respond respond);
+  void Board(HttpRequest req, HttpTransport::Respond respond);
+  void TopApi(HttpRequest req, HttpTransport::Respond respond);
+  void ScoresApi(HttpRequest req, HttpTransport::Respond respond);
+  void RecordsApi(HttpRequest req, HttpTransport::Respond respond);
+  void ScoreForm(HttpRequest req, HttpTransport::Respond respond);
+  void RecordForm(HttpRequest req, HttpTransport::Respond respond);
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
   // The page, with what a form came to (or nullptr) and the names given
