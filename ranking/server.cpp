@@ -202,7 +202,8 @@ HttpResponse RankingServer::FormPage(const HttpRequest& req, const Outcome* outc
     } else {
       // After a form's entry went in: where it stands now.
       bool repeated = false;
-      const std::string* added = OneField(ParseForm(req.query), "added", repeated);
+      const HttpHeaders query = ParseForm(req.query);
+      const std::string* added = OneField(query, "added", repeated);
       const auto id = added != nullptr ? ParseScore(*added) : std::nullopt;
       const auto place = id ? store_.PlaceOf(*id) : std::nullopt;
       if (place) {
