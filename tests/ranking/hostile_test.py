@@ -10,8 +10,10 @@ client would: endless chunked bodies, endless headers, huge JSON objects,
 slow connections, a crowd of long proofs, SIGTERM under load, re-packed
 records, pipelined requests, a second server on a taken port, a database
 turned read-only and back (PostgreSQL only, when POTAMOP_RANKING_TEST_DB is
-set) and IPv6 clients under many spellings; two servers on one database
-(on that PostgreSQL when set) share their count of each client. A prober
+set) and IPv6 clients under many spellings. Two servers on one database
+(on that PostgreSQL when set) share their count of each client, enter one
+record sent to both at once only once, and when one is killed under load the
+other answers on with every entry either answered 201 on the board. A prober
 asks for the page and /healthz every quarter second during the attacks;
 every answer must come within a second. Each server's peak memory
 (VmHWM) must stay within 64 MiB, unless it is a sanitizer build, whose
@@ -714,9 +716,88 @@ def case_limit_shared(folder):
     b.stop()
 
 
+def board(port):
+    """Every entry of the board's best 100: (name, score, verified)."""
+    status, _, body, _ = request(port, "GET", "/ranking/api/top?limit=100")
+    check(status == 200, f"the board answered {status}")
+    return [(e["name"], e["score"], e["verified"]) for e in json.loads(body)["entries"]] if status == 200 else []
+
+
+def case_same_record_twice(folder):
+    """One record sent to two servers on one database at once: one entry."""
+    db = TEST_DB or f"sqlite:{os.path.join(folder, 'shared.db')}"
+    a = Server(os.path.join(folder, "a"), db=db)
+    b = Server(os.path.join(folder, "b"), db=db)
+    record = make_record(7300, 3000)
+    answers = [None, None]
+    gate = threading.Barrier(2)
+
+    def upload(i, server):
+        gate.wait(10)
+        answers[i] = post_record(server.port, record, f"twice-{i}", f"10.80.0.{i + 1}")
+
+    threads = [threading.Thread(target=upload, args=(i, s), daemon=True) for i, s in enumerate((a, b))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(60)
+    statuses = sorted(x[0] if x else None for x in answers)
+    check(statuses == [201, 409], f"the two servers answered {statuses}, not one 201 and one 409")
+    entries = [e for e in board(b.port) if e[0].startswith("twice-")]
+    check(len(entries) == 1 and entries[0][2], f"the board holds {entries}, not the game once, proven")
+    a.stop()
+    b.stop()
+
+
+def case_kill_one_of_two(folder):
+    """Two servers on one database under load, one killed with SIGKILL: the
+    other answers on, and every 201 from either is on the board once."""
+    passes = {900000 + c * 100 + i: pass_of(900000 + c * 100 + i) for c in range(8) for i in range(12)}
+    db = TEST_DB or f"sqlite:{os.path.join(folder, 'shared.db')}"
+    a = Server(os.path.join(folder, "a"), db=db)
+    b = Server(os.path.join(folder, "b"), db=db)
+    answered = {}  # name -> score, for every 201
+    after_kill = []  # statuses from the survivor once the other was killed
+    killed = threading.Event()
+    lock = threading.Lock()
+
+    def load(c):
+        for i in range(12):
+            name, score = f"kill-{c}-{i}", 900000 + c * 100 + i
+            server = (a, b)[(c + i) % 2]
+            status = post_score(server.port, name, score, passes[score], f"10.90.{c}.{i + 1}", timeout=5)[0]
+            with lock:
+                if status == 201:
+                    answered[name] = score
+                if server is b and killed.is_set():
+                    after_kill.append(status)
+
+    threads = [threading.Thread(target=load, args=(c,), daemon=True) for c in range(8)]
+    for t in threads:
+        t.start()
+    deadline = time.monotonic() + 30
+    while len(answered) < 24 and time.monotonic() < deadline:  # killed a quarter of the way in
+        time.sleep(0.01)
+    a.stop(signal.SIGKILL, quiet=True)
+    killed.set()
+    for t in threads:
+        t.join(60)
+    figure("answered 201 by the two", len(answered))
+    figure("survivor's answers after the kill",
+           ", ".join(f"{s}: {after_kill.count(s)}" for s in sorted(set(after_kill))))
+    check(after_kill and all(s == 201 for s in after_kill), f"the survivor answered {after_kill} after the kill")
+    entries = [e for e in board(b.port) if e[0].startswith("kill-")]
+    names = [e[0] for e in entries]
+    check(len(names) == len(set(names)), "an entry is on the board twice")
+    missing = {n for n in answered if n not in names}
+    check(not missing, f"{len(missing)} entries answered 201 are not on the board: {sorted(missing)[:5]}")
+    b.stop()
+
+
 CASES = [case_chunked_giant, case_million_headers, case_json_keys, case_slowloris, case_proof_crowd,
          case_sigterm, case_repacked, case_form_typed_record, case_port_taken, case_pipelining,
-         case_read_only, case_ipv6, case_limit_shared]
+         case_read_only, case_ipv6, case_limit_shared, case_same_record_twice,
+         case_kill_one_of_two]
 
 
 def main():
