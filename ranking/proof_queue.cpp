@@ -1,5 +1,8 @@
 #include "ranking/proof_queue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace potamop::ranking {
@@ -42,6 +45,10 @@ void ProofQueue::Join() {
 }
 
 void ProofQueue::Work() {
+  // Re-runs yield the cores to the threads that answer: with every core
+  // proving, the page and /healthz are still answered at once. On Linux the
+  // nice value is each thread's own; failing to set it only costs that.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
   for (;;) {
     Job job;
     {

@@ -1,7 +1,8 @@
 // Re-runs wait here, not in request threads: a few workers (one a core)
 // take jobs in turn from a queue of bounded length. A full queue refuses at
 // once, so a crowd of uploads costs the server a bounded amount of memory
-// and never holds the threads that answer pages.
+// and never holds the threads that answer pages. The workers run at a lower
+// priority than those threads.
 #pragma once
 
 #include <condition_variable>
@@ -33,6 +34,9 @@ class ProofQueue {
   void Close();
   // Waits for the workers to finish what they run.
   void Join();
+
+  // The workers' nice value: below the threads that answer requests.
+  static constexpr int kNice = 10;
 
  private:
   void Work();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "game/game.h"
@@ -132,6 +135,17 @@ TEST_F(SubmissionsTest, AFullProofQueueAnswersAtOnce) {
   prover_.Release();
   EXPECT_EQ(running.get_future().get().Status(), 201);
   EXPECT_EQ(waiting.get_future().get().Status(), 201);
+}
+
+// Re-runs must not take the cores from the threads that answer pages.
+TEST(ProofQueueTest, WorkersRunBelowTheAnsweringThreads) {
+  const auto nice_here = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int before = nice_here();
+  ProofQueue queue(2, 4);
+  std::promise<int> nice;
+  ASSERT_TRUE(queue.TryPush([&](bool) { nice.set_value(nice_here()); }));
+  EXPECT_GE(nice.get_future().get(), ProofQueue::kNice);
+  EXPECT_EQ(nice_here(), before);  // the workers' own, not the whole server's
 }
 
 TEST_F(SubmissionsTest, ThirtyOneInAMinuteFromOneClientIsTooMany) {
