@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
 
   // The display lost: the game ends as if closed, through the save.
   window.OnDisplayLost([&] {
+    QuitBegun();
     std::fprintf(stderr, "potamop: the connection to the display was lost; saving hisc.dat and ending\n");
     form.Destroy();
   });
@@ -166,7 +167,16 @@ int main(int argc, char** argv) {
   }
   // A signal during a long start-up ends the game before its window opens.
   if (!window.QuitRequested()) {
-    window.Show();
+    // A desktop that holds the window back gets a few seconds; then the game
+    // says so and waits for it paused, as if the window had lost the focus,
+    // and starts once it is shown. A quit signal ends it meanwhile.
+    if (window.Show() == ShowOutcome::kWithheld) {
+      std::fprintf(stderr,
+                   "potamop: the desktop has not shown the window after %d s; the game waits for it, paused "
+                   "(Ctrl+C ends it)\n",
+                   static_cast<int>(kShowPatienceMs / 1000));
+      input.ActiveChanged(false);
+    }
     errors.SetOwner(window.Handle());
     // --fullscreen: as if Alt+F8 came before the first frame.
     const bool drawing = command.options.full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
@@ -201,6 +211,7 @@ int main(int argc, char** argv) {
   }
 
   // --- shut-down ---
+  QuitBegun();
   window.Hide();
   errors.SetOwner(nullptr);
   form.Destroy();  // writes hisc.dat (not when watching)

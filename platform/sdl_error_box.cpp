@@ -152,7 +152,12 @@ bool SdlErrorBox::Run(const std::string& message) {
   }
   if (owner_ != nullptr && (SDL_GetWindowFlags(owner_) & SDL_WINDOW_SHOWN))
     SDL_SetWindowModalFor(box, owner_);
-  SDL_ShowWindow(box);
+  // A box the desktop does not show is no box: its message is on stderr.
+  if (ShowWindowWithin(box) != ShowOutcome::kShown) {
+    SDL_FreeSurface(picture);
+    SDL_DestroyWindow(box);
+    return true;
+  }
   SDL_RaiseWindow(box);
   const int cursor = SDL_ShowCursor(SDL_QUERY);
   SDL_ShowCursor(SDL_ENABLE);

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/extensions/XInput2.h>
 #endif
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,8 +30,34 @@ constexpr char kCaption[] = "ポタモップ";
 
 // Set by SIGINT, SIGTERM and SIGHUP: the game then shuts down as if closed.
 volatile std::sig_atomic_t g_quit_signal = 0;
+// Set once the game's shut-down has begun (QuitBegun).
+volatile std::sig_atomic_t g_shutting_down = 0;
 
-extern "C" void OnQuitSignal(int) { g_quit_signal = 1; }
+// The last resort behind the quit signals: the game notices a signal at its
+// next frame or within a wait of its own, always well under a second; should
+// it be held somewhere else (inside the window system, say), this timer ends
+// it a little before the second is up, without saving.
+constexpr long kLastResortNanos = 850'000'000;
+timer_t g_last_resort{};
+bool g_last_resort_made = false;
+
+extern "C" void OnLastResort(int) {
+  if (g_shutting_down != 0) return;  // the table is being written: let it finish
+  constexpr char kLine[] =
+      "potamop: no answer to the quit signal within a second; ending without saving hisc.dat\n";
+  (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(1);
+}
+
+extern "C" void OnQuitSignal(int) {
+  if (g_quit_signal == 0 && g_last_resort_made) {
+    // timer_settime is safe in a signal handler.
+    itimerspec once{};
+    once.it_value.tv_nsec = kLastResortNanos;
+    timer_settime(g_last_resort, 0, &once, nullptr);
+  }
+  g_quit_signal = 1;
+}
 
 bool g_display_gone = false;
 std::function<void()> g_on_display_lost;
@@ -63,6 +91,16 @@ void InstallQuitSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a sleeping wait wakes up
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  if (!g_last_resort_made) {
+    struct sigaction alarm {};
+    alarm.sa_handler = OnLastResort;
+    sigemptyset(&alarm.sa_mask);
+    sigaction(SIGALRM, &alarm, nullptr);
+    sigevent notify{};
+    notify.sigev_notify = SIGEV_SIGNAL;
+    notify.sigev_signo = SIGALRM;
+    g_last_resort_made = timer_create(CLOCK_MONOTONIC, &notify, &g_last_resort) == 0;
+  }
 }
 
 // SDL's modifiers, keys and buttons in the game's terms (platform/keys.h).
@@ -150,9 +188,59 @@ int WatchPointerMoves(void* stamp, SDL_Event* e) {
   return 0;
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Maps an X11 window and waits for the map to take effect, at most until
+// `until` (SDL's ticks) and no longer than a quit signal. Nothing when Xlib
+// cannot be reached (SDL's own show is all there is then).
+std::optional<ShowOutcome> MapX11Window(SDL_Window* window, Uint64 until) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  // SDL loads libX11 itself; these are its calls.
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return std::nullopt;
+  const auto map_raised = reinterpret_cast<int (*)(::Display*, ::Window)>(::dlsym(x11, "XMapRaised"));
+  const auto flush = reinterpret_cast<int (*)(::Display*)>(::dlsym(x11, "XFlush"));
+  const auto attributes = reinterpret_cast<Status (*)(::Display*, ::Window, XWindowAttributes*)>(
+      ::dlsym(x11, "XGetWindowAttributes"));
+  ::dlclose(x11);  // SDL keeps it loaded
+  if (map_raised == nullptr || flush == nullptr || attributes == nullptr) return std::nullopt;
+  ::Display* display = info.info.x11.display;
+  const ::Window id = info.info.x11.window;
+  map_raised(display, id);
+  flush(display);
+  for (;;) {
+    XWindowAttributes now{};
+    if (attributes(display, id, &now) != 0 && now.map_state != IsUnmapped) return ShowOutcome::kShown;
+    if (QuitSignalReceived()) return ShowOutcome::kQuit;
+    if (SDL_GetTicks64() >= until) return ShowOutcome::kWithheld;
+    SDL_Delay(5);
+  }
+}
+#endif
+
 }  // namespace
 
+ShowOutcome ShowWindowWithin(SDL_Window* window, std::uint64_t patience_ms) {
+  // SDL's show on X11 waits for the window manager's word that the window is
+  // on the screen, without limit and deaf to signals; a window manager that
+  // never grants it would hold the game there for ever. So the window is
+  // mapped here, with a wait of our own; SDL's show, once the window is on
+  // the screen, does the rest without waiting.
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (const auto mapped = MapX11Window(window, SDL_GetTicks64() + patience_ms);
+      mapped && *mapped != ShowOutcome::kShown)
+    return *mapped;
+#else
+  (void)patience_ms;
+#endif
+  SDL_ShowWindow(window);
+  return ShowOutcome::kShown;
+}
+
 bool QuitSignalReceived() { return g_quit_signal != 0; }
+
+void QuitBegun() { g_shutting_down = 1; }
 
 bool DisplayGone() { return g_display_gone; }
 
@@ -222,7 +310,7 @@ SdlWindow::~SdlWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindow::Show() {
+ShowOutcome SdlWindow::Show() {
   SDL_Rect usable{0, 0, Surface::kWidth, Surface::kHeight};
   const int index = SDL_GetWindowDisplayIndex(window_);
   if (index < 0 || SDL_GetDisplayUsableBounds(index, &usable) != 0) {
@@ -236,7 +324,9 @@ void SdlWindow::Show() {
   const WindowScale size = WindowScale::Choose(scale_, usable.w, usable.h, pixels_per_point);
   SDL_SetWindowSize(window_, size.w, size.h);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  SDL_ShowWindow(window_);
+  const ShowOutcome outcome = ShowWindowWithin(window_);
+  shown_ = outcome == ShowOutcome::kShown;
+  return outcome;
 }
 
 void SdlWindow::Hide() { SDL_HideWindow(window_); }
@@ -484,7 +574,7 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
       break;
     case SDL_WINDOWEVENT: {
       if (e.window.windowID != id) break;
-      const bool was_active = focused_ && !minimised_;
+      const bool was_active = Active();
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           quit_requested_ = true;
@@ -494,6 +584,9 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focused_ = false;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:  // also a window the desktop withheld at first
+          shown_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimised_ = true;
@@ -509,7 +602,7 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
         default:
           break;
       }
-      const bool active = focused_ && !minimised_;
+      const bool active = Active();
       if (active != was_active) sink.ActiveChanged(active);
       break;
     }

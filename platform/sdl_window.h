@@ -35,12 +35,29 @@ class WindowEvents {
 };
 
 // True once SIGINT, SIGTERM or SIGHUP came in (handlers installed with the window).
+// From that moment the game has a little under a second to begin its
+// shut-down (QuitBegun); past it, it ends at once with status 1, since it is
+// held somewhere it cannot hear the request.
 bool QuitSignalReceived();
+// The game's shut-down has begun: the table is written, however long that takes.
+void QuitBegun();
 // True once the display could not be opened or was lost: the error box then
 // writes to stderr only.
 bool DisplayGone();
 // True when SDL's video runs on a real screen, not on an invisible stand-in.
 bool HasScreen();
+
+// What came of showing a window.
+enum class ShowOutcome {
+  kShown,
+  kQuit,      // a quit signal came in first
+  kWithheld,  // the desktop has not shown it in time; it may still do so later
+};
+// How long the desktop may take to show a window before the game says so.
+inline constexpr std::uint64_t kShowPatienceMs = 3000;
+// Shows a window as SDL_ShowWindow does, but waits for the desktop at most
+// `patience_ms` and no longer than a quit signal.
+ShowOutcome ShowWindowWithin(SDL_Window* window, std::uint64_t patience_ms = kShowPatienceMs);
 
 class FrameProbe;
 inline constexpr std::uint64_t kNanosPerSecond = 1000000000;
@@ -57,7 +74,9 @@ class SdlWindow : public Display, public Shell {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   SDL_Window* Handle() const { return window_; }
-  void Show();  // sized for the screen and centred on it
+  // Sized for the screen and centred on it. A window the desktop withholds
+  // counts as inactive (ActiveChanged comes once it is shown after all).
+  ShowOutcome Show();
   void Hide();
 
   // --- the display ---
@@ -131,6 +150,8 @@ class SdlWindow : public Display, public Shell {
   bool vsync_ = false;
   bool focused_ = true;  // the application counts as active from its start
   bool minimised_ = false;
+  bool shown_ = false;
+  bool Active() const { return focused_ && !minimised_ && shown_; }
 
   bool fullscreen_requested_ = false;
   bool quit_requested_ = false;

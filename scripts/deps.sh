@@ -4,7 +4,7 @@
 set -eu
 
 run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libzstd-dev libmd-dev fontconfig fonts-monapo"
-test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox xfonts-base desktop-file-utils appstream strace"
+test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox python3-xlib xfonts-base desktop-file-utils appstream strace"
 
 # The score-ranking server (ranking/) and its tests (a PostgreSQL of their
 # own, the page in headless Chromium).

@@ -1,5 +1,6 @@
 # Sourced by the window scripts: an X server (of POTAMOP_SCREEN pixels, by
-# default 1024x768) and a window manager of their own, a scratch folder to
+# default 1024x768) and a window manager of their own (openbox; none when
+# POTAMOP_WM=none, for a script that brings its own), a scratch folder to
 # run the game in, and the probes they share.
 # Exits 77 (skipped) where the X tools are missing. After sourcing, the
 # working folder is $work and DISPLAY points at the new server; set
@@ -32,9 +33,11 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+if [ "${POTAMOP_WM:-openbox}" = openbox ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  sleep 1
+fi
 
 export SDL_AUDIODRIVER=dummy
 cd "$work" || exit 1
