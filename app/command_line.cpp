@@ -15,7 +15,7 @@ constexpr char kUsage[] =
     "hisc.dat is kept in the current folder.\n"
     "\n"
     "  --scale N     window of N times 320 x 240 pixels, N from 1 to 8\n"
-    "                (default: a third of the screen's height, at least 1)\n"
+    "                (default: the largest under half the screen's height)\n"
     "  --fullscreen  start in full screen, as after Alt+F8\n"
     "  --watch FILE  play a game record (replays/*.pmr) again, to its game over;\n"
     "                Escape ends it\n"

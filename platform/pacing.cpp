@@ -51,15 +51,25 @@ Letterbox Letterbox::Fit(int area_w, int area_h) {
   return b;
 }
 
+Letterbox Letterbox::FitWhole(int area_w, int area_h) {
+  const int k = std::min(area_w / Surface::kWidth, area_h / Surface::kHeight);
+  if (k < 1) return Fit(area_w, area_h);
+  Letterbox b;
+  b.w = Surface::kWidth * k;
+  b.h = Surface::kHeight * k;
+  b.x = (area_w - b.w) / 2;
+  b.y = (area_h - b.h) / 2;
+  return b;
+}
+
 WindowScale WindowScale::Choose(int requested, int usable_w, int usable_h, int pixels_per_point) {
   const long long ppp = pixels_per_point < 1 ? 1 : pixels_per_point;
   int n = requested;
   if (n < 1) {
     const long long px_w = std::max(0LL, usable_w * ppp), px_h = std::max(0LL, usable_h * ppp);
-    // Nearest to px_h / 720, a half rounding down.
-    long long nearest = (2 * px_h + 719) / 1440;
-    nearest = std::min({nearest, px_w / Surface::kWidth, px_h / Surface::kHeight});
-    n = static_cast<int>(std::max(1LL, nearest));
+    // 240 n < px_h / 2, and 320 n <= px_w.
+    const long long under_half = std::max(0LL, px_h - 1) / (2 * Surface::kHeight);
+    n = static_cast<int>(std::max(1LL, std::min(under_half, px_w / Surface::kWidth)));
   }
   WindowScale s;
   s.multiple = n;

@@ -36,6 +36,10 @@ struct Letterbox {
   int x = 0, y = 0, w = 320, h = 240;  // picture rectangle in area pixels
 
   static Letterbox Fit(int area_w, int area_h);
+  // The largest whole multiple of 320 x 240 that fits, centred: sharp
+  // pixels, as the window shows the picture at any size. An area smaller
+  // than 320 x 240 gets Fit's picture.
+  static Letterbox FitWhole(int area_w, int area_h);
   // Area pixel to surface pixel through the same transform. Positions in the
   // bars map outside 0..319 / 0..239; nothing is clamped.
   int ToSurfaceX(int area_x) const;
@@ -50,11 +54,11 @@ struct WindowScale {
   int w = 320, h = 240;  // client area in points
 
   // `requested`: the player's multiple (--scale), or 0 for the screen's
-  // choice: the whole number nearest to a third of the usable height in
-  // pixels over 240, halves down (320 x 240 up to 1080 lines, 640 x 480 at
-  // 1440, 960 x 720 at 2160), at least 1 and never larger than the usable
-  // area holds. Mended: a fixed 320 x 240 window is a postage stamp on
-  // today's large screens.
+  // choice: the largest whole multiple whose height stays under half the
+  // usable height in pixels, so that the window with its title bar takes
+  // at most half the screen (320 x 240 at 768 lines, 640 x 480 at 1080 and
+  // 1440, 1280 x 960 at 2160), at least 1 and never wider than the usable
+  // area.
   static WindowScale Choose(int requested, int usable_w, int usable_h, int pixels_per_point);
 };
 

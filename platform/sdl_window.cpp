@@ -287,10 +287,12 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
     SDL_AddEventWatch(&WatchPointerMoves, &pointer_server_ms_);
   }
 
-  // Not resizable: fixed size, no maximise button; minimising stays allowed.
-  // On a HiDPI desktop the drawing area has the screen's full pixels.
-  window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Surface::kWidth,
-                             Surface::kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Resizable, down to 320 x 240: the picture takes the largest whole
+  // multiple that fits. On a HiDPI desktop the drawing area has the screen's
+  // full pixels.
+  window_ =
+      SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Surface::kWidth,
+                       Surface::kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -322,6 +324,8 @@ ShowOutcome SdlWindow::Show() {
   SDL_GetWindowSizeInPixels(window_, &px_w, &px_h);
   const int pixels_per_point = w > 0 ? std::max(1, (px_w + w / 2) / w) : 1;
   const WindowScale size = WindowScale::Choose(scale_, usable.w, usable.h, pixels_per_point);
+  const WindowScale once = WindowScale::Choose(1, usable.w, usable.h, pixels_per_point);
+  SDL_SetWindowMinimumSize(window_, once.w, once.h);
   SDL_SetWindowSize(window_, size.w, size.h);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   const ShowOutcome outcome = ShowWindowWithin(window_);
@@ -488,10 +492,31 @@ void SdlWindow::Flip() {
   if (probe_) probe_->Flipped(MonotonicNanos());
 }
 
+Letterbox SdlWindow::PictureIn(int w, int h) const {
+  // Full screen fills the screen with the shape kept; the window shows sharp
+  // whole multiples at any size.
+  return full_screen_ ? Letterbox::Fit(w, h) : Letterbox::FitWhole(w, h);
+}
+
+void SdlWindow::ToSurface(int x, int y, int& sx, int& sy) const {
+  // The pointer comes in points, the picture lies in pixels (the same but on
+  // HiDPI desktops).
+  int w = 0, h = 0, px_w = 0, px_h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &px_w, &px_h);
+  if (w <= 0 || h <= 0 || px_w <= 0 || px_h <= 0) {
+    w = px_w = Surface::kWidth;
+    h = px_h = Surface::kHeight;
+  }
+  const Letterbox box = PictureIn(px_w, px_h);
+  sx = box.ToSurfaceX(static_cast<int>(static_cast<long long>(x) * px_w / w));
+  sy = box.ToSurfaceY(static_cast<int>(static_cast<long long>(y) * px_h / h));
+}
+
 void SdlWindow::Present() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const Letterbox box = Letterbox::Fit(w, h);
+  const Letterbox box = PictureIn(w, h);
   if (box.w != w || box.h != h) {  // bars: black
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -594,6 +619,7 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
         case SDL_WINDOWEVENT_RESTORED:
           minimised_ = false;
           break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:  // resized: the picture moves
         case SDL_WINDOWEVENT_EXPOSED:
           // The last frame is shown again, unless a new frame comes first:
           // while frames run, the one these events are read for.
@@ -620,10 +646,9 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
         probe_->PointerHandled(pointer_server_ms_);
         pointer_server_ms_ = 0;  // a move SDL makes up itself has no stamp
       }
-      int w = 0, h = 0;
-      SDL_GetWindowSize(window_, &w, &h);
-      const Letterbox box = Letterbox::Fit(w, h);
-      sink.MouseMove(MouseShift(), box.ToSurfaceX(e.motion.x), box.ToSurfaceY(e.motion.y));
+      int x = 0, y = 0;
+      ToSurface(e.motion.x, e.motion.y, x, y);
+      sink.MouseMove(MouseShift(), x, y);
       break;
     }
     case SDL_MOUSEBUTTONDOWN: {
@@ -631,10 +656,9 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
       const auto* known = std::find_if(std::begin(kButtons), std::end(kButtons),
                                        [&](const auto& b) { return b.sdl == e.button.button; });
       if (known == std::end(kButtons)) break;  // other buttons count as no button
-      int w = 0, h = 0;
-      SDL_GetWindowSize(window_, &w, &h);
-      const Letterbox box = Letterbox::Fit(w, h);
-      sink.MouseDown(known->button, MouseShift(), box.ToSurfaceX(e.button.x), box.ToSurfaceY(e.button.y));
+      int x = 0, y = 0;
+      ToSurface(e.button.x, e.button.y, x, y);
+      sink.MouseDown(known->button, MouseShift(), x, y);
       break;
     }
     case SDL_KEYDOWN: {

@@ -120,6 +120,10 @@ class SdlWindow : public Display, public Shell {
  private:
   void Handle(const SDL_Event& e, WindowEvents& sink);
   void Present();  // the texture, as it stands
+  // Where the picture lies in a drawing area of w x h pixels.
+  Letterbox PictureIn(int w, int h) const;
+  // A window position (points) to a surface pixel.
+  void ToSurface(int x, int y, int& sx, int& sy) const;
   void Repaint();  // the last frame again, if the window was exposed since
   bool Ready();    // initialised, with a texture
   bool MakeTexture();

@@ -95,21 +95,48 @@ TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
   }
 }
 
-TEST(WindowScale, AThirdOfTheScreenInWholeMultiplesThatFitInPixelsAndPoints) {
+TEST(Letterbox, AResizedWindowShowsTheLargestWholeMultipleCentredAndMapsThePointerThroughIt) {
+  struct Case {
+    int area_w, area_h;
+    Letterbox box;
+    int ax, ay, sx, sy;
+  };
+  const Case cases[] = {
+      {320, 240, {0, 0, 320, 240}, 100, 165, 100, 165},
+      {639, 479, {159, 119, 320, 240}, 259, 284, 100, 165},    // one short of twice: once, centred
+      {1000, 700, {180, 110, 640, 480}, 380, 440, 100, 165},   // between multiples
+      {1000, 700, {180, 110, 640, 480}, 179, 440, -1, 165},    // left bar
+      {1000, 700, {180, 110, 640, 480}, 819, 589, 319, 239},   // the picture's last pixel
+      {1920, 1080, {320, 60, 1280, 960}, 720, 720, 100, 165},  // bars on all four sides
+      {300, 200, {17, 0, 266, 200}, 150, 100, 160, 120},       // smaller than once: scaled down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area_w << "x" << c.area_h << " at " << c.ax << "," << c.ay);
+    const Letterbox b = Letterbox::FitWhole(c.area_w, c.area_h);
+    EXPECT_EQ(b.x, c.box.x);
+    EXPECT_EQ(b.y, c.box.y);
+    EXPECT_EQ(b.w, c.box.w);
+    EXPECT_EQ(b.h, c.box.h);
+    EXPECT_EQ(b.ToSurfaceX(c.ax), c.sx);
+    EXPECT_EQ(b.ToSurfaceY(c.ay), c.sy);
+  }
+}
+
+TEST(WindowScale, TheLargestWholeMultipleUnderHalfTheScreenThatFitsInPixelsAndPoints) {
   struct Case {
     int requested, usable_w, usable_h, pixels_per_point;
     int multiple, w, h;  // w x h in points
   };
   const Case cases[] = {
-      {0, 1024, 768, 1, 1, 320, 240},     // the screens the game was made for
-      {0, 1920, 1080, 1, 1, 320, 240},    // 1.5 rounds down
-      {0, 1920, 1081, 1, 2, 640, 480},    // just past the half
-      {0, 1920, 1050, 1, 1, 320, 240},    // a panel takes some lines
-      {0, 2560, 1440, 1, 2, 640, 480},    // 1440p
+      {0, 1024, 768, 1, 1, 320, 240},     // 384 lines: one multiple
+      {0, 1920, 1080, 1, 2, 640, 480},    // 540 lines
+      {0, 1920, 1050, 1, 2, 640, 480},    // a panel takes some lines
+      {0, 2560, 1440, 1, 2, 640, 480},    // 720 lines: 960 x 720 would fill half and the title bar more
+      {0, 2560, 1441, 1, 3, 960, 720},    // just past it
       {0, 2560, 1400, 1, 2, 640, 480},    // 1440p with a panel
-      {0, 3840, 2160, 1, 3, 960, 720},    // 4K
-      {0, 7680, 4320, 1, 6, 1920, 1440},  // 8K
-      {0, 1920, 1080, 2, 3, 480, 360},    // 4K at 2 pixels per point: 960 x 720 pixels
+      {0, 3840, 2160, 1, 4, 1280, 960},   // 4K
+      {0, 7680, 4320, 1, 8, 2560, 1920},  // 8K
+      {0, 1920, 1080, 2, 4, 640, 480},    // 4K at 2 pixels per point: 1280 x 960 pixels
       {0, 1280, 720, 2, 2, 320, 240},     // 1440p at 2 pixels per point
       {0, 800, 600, 1, 1, 320, 240},      // small screen: never below 1
       {0, 200, 150, 1, 1, 320, 240},      // even when 1 does not fit

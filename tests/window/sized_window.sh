@@ -1,0 +1,65 @@
+#!/bin/bash
+# The window's size on a screen of SIZE pixels (1920x1080 or 1024x768): the
+# default multiple, then the window resized to a size between multiples,
+# where the picture takes the largest whole multiple that fits, centred on
+# black, and a click through those bars hits START. Exits 77 (skipped) where
+# the X tools are missing.
+#
+# usage: sized_window.sh POTAMOP HISC.DAT SIZE
+set -u
+
+game=$(realpath "$1")
+hisc=$(realpath "$2")
+POTAMOP_SCREEN=$3
+case "$POTAMOP_SCREEN" in
+  1920x1080) default=640x480 resized=1000x700 ;;
+  1024x768) default=320x240 resized=600x420 ;;
+  *) echo "no expectations for a screen of $POTAMOP_SCREEN"; exit 2 ;;
+esac
+
+. "$(dirname "$0")/x_session.sh"
+cp "$hisc" hisc.dat  # no first-start error box
+
+# start ARGS...: starts the game and waits for its window ($main).
+main=""
+start() {
+  "$game" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  game_pid=$!
+  main=""
+  wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100
+}
+lit_pixels() { convert "$1" -crop "$2" +repage -fill white +opaque '#000000' -format '%[fx:round(mean*w*h)]' info:; }
+
+# --- the default size ---
+start || fail "no window"
+[ "$(size_of "$main")" = "$default" ] && pass "default size $default" || fail "default size $(size_of "$main")"
+activate "$main"
+xdotool mousemove --window "$main" 10 10 click 1  # shortens the intro
+sleep 2.5
+
+# --- resized between multiples: k whole multiples, centred on black ---
+w=${resized%x*} h=${resized#*x}
+xdotool windowsize "$main" "$w" "$h"
+wait_for '[ "$(size_of "$main")" = "$resized" ]' 50 && pass "resized to $resized" || fail "resize: $(size_of "$main")"
+k=$((w / 320 < h / 240 ? w / 320 : h / 240))
+left=$(((w - 320 * k) / 2)) top=$(((h - 240 * k) / 2))
+# The pointer over START (surface 100, 165) through the bars and the multiple.
+xdotool mousemove --window "$main" $((left + 100 * k)) $((top + 165 * k))
+sleep 0.4
+shot "$main" resized.png
+s=$(red_pixels resized.png "$((70 * k))x$((22 * k))+$((left + 50 * k))+$((top + 151 * k))")
+r=$(red_pixels resized.png "$((100 * k))x$((22 * k))+$((left + 180 * k))+$((top + 151 * k))")
+[ "$s" -gt $((100 * k * k)) ] && [ "$r" -eq 0 ] && pass "START lit at $k x, corner $left,$top" || fail "START hover at $k x: red $s / $r"
+bars=$(($(lit_pixels resized.png "${left}x${h}+0+0") + $(lit_pixels resized.png "${w}x${top}+0+0") +
+  $(lit_pixels resized.png "${left}x${h}+$((left + 320 * k))+0") + $(lit_pixels resized.png "${w}x${top}+0+$((top + 240 * k))")))
+[ "$bars" -eq 0 ] && pass "black bars" || fail "$bars pixels lit in the bars"
+xdotool click 1
+sleep 1
+shot "$main" play.png
+[ "$(red_pixels play.png "$((60 * k))x$((26 * k))+$((left + 260 * k))+$top")" -gt $((50 * k * k)) ] &&
+  pass "the click started a game" || fail "no play screen after the click on START"
+xdotool key Escape
+expect_exit_0 Escape
+
+[ -s stderr.txt ] && fail "the game wrote to stderr: $(cat stderr.txt)"
+finish
