@@ -37,7 +37,7 @@ done
 
 # Each PNG is the size its folder names: the IHDR width and height bytes.
 for size in 16 32 48 64 128 256; do
-  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/potamop.png"
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/org.example.potamop.png"
   [ -f "$png" ] || continue
   got=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //;s/ $//')
   want="0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))"
@@ -57,7 +57,7 @@ done
 # folder) and passes the desktop validator when it is installed.
 desktop="$root/usr/share/applications/org.example.potamop.desktop"
 grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$desktop" || fail "menu entry's Exec line: $(grep '^Exec' "$desktop")"
-grep -qx 'Icon=potamop' "$desktop" || fail "menu entry's Icon line"
+grep -qx 'Icon=org.example.potamop' "$desktop" || fail "menu entry's Icon line"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
 else
