@@ -1,14 +1,20 @@
 #!/bin/sh
-# package_test.sh CPACK BUILD_DIR: builds the Debian package with cpack into a
-# scratch folder and checks its control data (name, section, architecture,
-# the libraries and the font it depends on), that it holds exactly the files
-# of installed_files.txt, with the menu entry pointing into /usr, and that it
-# is reproducible (SOURCE_DATE_EPOCH honoured, two builds byte-identical).
-# Skips (77) where dpkg's tools are missing.
+# package_test.sh CPACK BUILD_DIR CMAKE SOURCE_DIR: builds the Debian package
+# with cpack into a scratch folder and checks its control data (name,
+# section, architecture, the libraries and the font it depends on), that it
+# holds exactly the files of installed_files.txt, with the menu entry
+# pointing into /usr, and that it is reproducible (SOURCE_DATE_EPOCH
+# honoured, two builds byte-identical). Then packages the last commit as a
+# packager gets it, a tree without git history (`git archive`), twice without
+# SOURCE_DATE_EPOCH: the two are byte-identical too, stamped with the newest
+# release date of the AppStream entry. Skips (77) where dpkg's tools are
+# missing.
 set -u
 here=$(dirname "$0")
 cpack=$1
 build=$2
+cmake=$3
+source=$4
 for tool in dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: package not checked"; exit 77; }
 done
@@ -58,6 +64,44 @@ if [ "$actual" != "$(cat "$here/installed_files.txt")" ]; then
 fi
 grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$tmp/root/usr/share/applications/org.example.potamop.desktop" ||
   fail "menu entry's Exec line"
+
+# From a release tarball. Only what the package holds is built (tests off,
+# cpack not bringing every target up to date), with CMAKE_BUILD_PARALLEL_LEVEL
+# jobs if set, else one a core. git must not find a repository above the
+# tree, as none is above a packager's. Tried where SOURCE_DIR is the top of a
+# checkout with a commit.
+if git -C "$source" rev-parse -q --verify HEAD >/dev/null 2>&1 &&
+  [ -z "$(git -C "$source" rev-parse --show-prefix)" ]; then
+  tree="$tmp/potamop-$(field Version)"
+  mkdir "$tree"
+  git -C "$source" archive HEAD | tar -x -C "$tree" || fail "git archive"
+  export GIT_CEILING_DIRECTORIES="$tmp"
+  if ! { "$cmake" -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DPOTAMOP_TESTS=OFF \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &&
+    "$cmake" --build "$tree/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+      --target potamop potamop-replay potamop-pass potamop-ranking potamop-icons potamop-man; } >"$tmp/tree.log" 2>&1; then
+    cat "$tmp/tree.log"
+    echo "FAIL: building the exported tree"
+    exit 1
+  fi
+  for run in first second; do
+    [ "$run" = second ] && sleep 1
+    if ! env -u SOURCE_DATE_EPOCH "$cpack" -G DEB --config "$tree/build/CPackConfig.cmake" -B "$tmp/$run" \
+      >"$tmp/cpack.log" 2>&1; then
+      cat "$tmp/cpack.log"
+      echo "FAIL: cpack in the exported tree"
+      exit 1
+    fi
+  done
+  set -- "$tmp"/first/potamop_*.deb "$tmp"/second/potamop_*.deb
+  echo "exported tree's packages: $(sha256sum "$@" | sed "s|$tmp/||g" | tr '\n' ' ')"
+  cmp "$1" "$2" || fail "two packages of the exported tree differ"
+  release=$(sed -n 's/.*<release [^>]*date="\([0-9-]*\)".*/\1/p' "$tree/dist/org.example.potamop.metainfo.xml" | head -n 1)
+  stamps=$(dpkg-deb --fsys-tarfile "$1" | tar -t --full-time -v -f - | awk '{print $4 " " $5}' | sort -u)
+  [ "$stamps" = "$release 00:00:00" ] || fail "exported tree's package stamped $stamps, not the release date $release"
+else
+  echo "no git history in $source: packages of an exported tree not tried"
+fi
 
 [ "$failed" = 0 ] && echo "package OK: $(basename "$deb"), Depends: $(field Depends)"
 exit "$failed"
