@@ -125,9 +125,9 @@ void TForm1::KeyDown(std::uint16_t& key, unsigned shift) {
   }
 }
 
-std::int32_t TForm1::Timer(std::int32_t lag_count) {
-  FrameContext ctx{state_,          random_, c_.DXDraw1.BackSurface(), c_.DXDraw1.Canvas(),
-                   c_.DXImageList1, clock_,  c_.DXTimer1.MeasuredFps()};
+std::int32_t TForm1::Timer(std::int32_t lag_count, bool blind) {
+  FrameContext ctx{state_,          random_, c_.DXDraw1.BackSurface(),  c_.DXDraw1.Canvas(),
+                   c_.DXImageList1, clock_,  c_.DXTimer1.MeasuredFps(), blind};
   WatchedDisplay display(c_.DXDraw1);
   if (c_.keep_records) {
     clock_.Forget();

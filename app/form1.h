@@ -52,8 +52,10 @@ class TForm1 {
   void MouseMove(unsigned shift, int x, int y);                      // OnMouseMove
   void MouseDown(MouseButton button, unsigned shift, int x, int y);  // OnMouseDown
   void KeyDown(std::uint16_t& key, unsigned shift);                  // OnKeyDown
-  // One frame of the timer; returns the sound cue started, 0 if none.
-  std::int32_t Timer(std::int32_t lag_count);  // OnTimer
+  // One frame of the timer; returns the sound cue started, 0 if none. A
+  // blind frame (one nobody will see; see FrameContext) runs the same steps
+  // and draws nothing.
+  std::int32_t Timer(std::int32_t lag_count, bool blind = false);  // OnTimer
 
   // True when a request to end the game came while the table was being
   // read and cut the reading short.

@@ -37,8 +37,7 @@ void SpawnDrop(FrameContext& ctx, int n) {
 
 void DrawDrop(FrameContext& ctx, int n) {
   const Drop& d = Slot(ctx.s, n);
-  ctx.images.Draw(ctx.surface, kPicDrops, static_cast<int>(Div(d.size, 10)), d.x,
-                  static_cast<int>(Round(d.y)));
+  DrawPicture(ctx, kPicDrops, static_cast<int>(Div(d.size, 10)), d.x, static_cast<int>(Round(d.y)));
 }
 
 bool AdvanceDrop(GameState& s, int n) {

@@ -6,7 +6,7 @@ std::int32_t RunFrame(FrameContext& ctx, Display& display, SoundDevice& sound, s
   // A display that cannot draw skips the whole frame: nothing is cleared,
   // played, moved or flipped, and the pending cue waits for the next frame.
   if (!display.CanDraw()) return kCueNone;
-  ctx.surface.Clear();
+  if (!ctx.blind) ctx.surface.Clear();
   const std::int32_t played = PlayPendingCue(ctx.s, sound);
   switch (ctx.s.ScreenState) {
     case kIntroSetUp:

@@ -17,6 +17,13 @@ namespace potamop {
 
 // What one frame's steps reach: the state, the generator, the back surface
 // with its canvas, the pictures, the clock and the timer's measured rate.
+//
+// A blind frame is one nobody sees (proving a record, fast-forwarding a
+// replay): it runs every step as a shown frame does, with the same random
+// draws, clock reads, slot checks and errors at the same points, but leaves
+// the surface and the canvas's text alone: the surface is not cleared and no
+// picture or text is put on it. The steps draw only through the helpers
+// below, which are where a blind frame stops.
 struct FrameContext {
   GameState& s;
   Random& random;
@@ -25,16 +32,26 @@ struct FrameContext {
   const ImageList& images;
   Clock& clock;
   std::int32_t measured_fps = 0;
+  bool blind = false;
 };
 
+// Picture `item`, cell `cell`, with its top-left corner at (x, y).
+inline void DrawPicture(FrameContext& ctx, int item, int cell, int x, int y) {
+  if (!ctx.blind) ctx.images.Draw(ctx.surface, item, cell, x, y);
+}
+// A text with its cell's top-left corner at (x, y), in the font in force.
+inline void TextAt(FrameContext& ctx, int x, int y, std::string_view text) {
+  if (!ctx.blind) ctx.canvas.TextOut(ctx.surface, x, y, text);
+}
 // Texts placed by their centre (x = centre - (width div 2), on x = 160 unless
 // told otherwise) or by their right end (x = right - width, on the surface's
-// right edge unless told otherwise), measured in the font in force.
+// right edge unless told otherwise), measured in the font in force. Only
+// where a text goes reads its width; no step of the rules does.
 inline void TextCentred(FrameContext& ctx, int y, std::string_view text, int centre = 160) {
-  ctx.canvas.TextOut(ctx.surface, centre - ctx.canvas.TextWidth(text) / 2, y, text);
+  if (!ctx.blind) ctx.canvas.TextOut(ctx.surface, centre - ctx.canvas.TextWidth(text) / 2, y, text);
 }
 inline void TextRightAligned(FrameContext& ctx, int y, std::string_view text, int right = Surface::kWidth) {
-  ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
+  if (!ctx.blind) ctx.canvas.TextOut(ctx.surface, right - ctx.canvas.TextWidth(text), y, text);
 }
 
 // A button: its text, where it is drawn, and the zone where the pointer

@@ -12,8 +12,8 @@ void NumberRight(FrameContext& ctx, int y, std::int32_t value) {
 
 void DrawPlayScreen(FrameContext& ctx) {
   // The drops were drawn by the play step; all of this lies on top of them.
-  ctx.images.Draw(ctx.surface, kPicRag, 0, ctx.s.RagX, ctx.s.RagY);
-  ctx.images.Draw(ctx.surface, kPicBucket, 0, 280, 193);
+  DrawPicture(ctx, kPicRag, 0, ctx.s.RagX, ctx.s.RagY);
+  DrawPicture(ctx, kPicBucket, 0, 280, 193);
   DrawHud(ctx);
   if (ctx.s.PlayPhase > kPlaying) DrawGameOverOverlay(ctx);
 }
@@ -25,17 +25,17 @@ void DrawHud(FrameContext& ctx) {
   c.SetFontColor(clWhite);
   if (s.DebugOverlay) {
     c.SetFontSize(12);
-    c.TextOut(ctx.surface, 0, 0, std::to_string(ctx.measured_fps) + " " + std::to_string(s.ActiveDrops));
+    TextAt(ctx, 0, 0, std::to_string(ctx.measured_fps) + " " + std::to_string(s.ActiveDrops));
   }
   c.SetFontSize(18);
   NumberRight(ctx, 20, s.Score);
   NumberRight(ctx, 70, s.RagLoad);
   NumberRight(ctx, 110, s.Limit);
   c.SetFontColor(clRed);
-  c.TextOut(ctx.surface, 260, 0, "Score");
+  TextAt(ctx, 260, 0, "Score");
   c.SetFontSize(10);
-  c.TextOut(ctx.surface, 260, 60, "雑巾");
-  c.TextOut(ctx.surface, 260, 100, "限界");
+  TextAt(ctx, 260, 60, "雑巾");
+  TextAt(ctx, 260, 100, "限界");
 }
 
 void DrawGameOverOverlay(FrameContext& ctx) {
@@ -51,8 +51,8 @@ void DrawGameOverOverlay(FrameContext& ctx) {
   c.SetFontColor(static_cast<std::uint32_t>(ctx.random(65535)) * 255u);
   TextCentred(ctx, 35, "DRIP OVER");
   c.SetFontColor(clAqua);
-  c.TextOut(ctx.surface, 80, 80, "Score " + std::to_string(s.Score));
-  c.TextOut(ctx.surface, 80, 120, "Pass  " + std::to_string(PassCode(s.Score)));
+  TextAt(ctx, 80, 80, "Score " + std::to_string(s.Score));
+  TextAt(ctx, 80, 120, "Pass  " + std::to_string(PassCode(s.Score)));
   c.SetFontSize(10);
   c.SetFontColor(static_cast<std::uint32_t>(ctx.random(255)) * 65535u);
   TextCentred(ctx, 160, "ScoreとPassをﾒﾓしてｲﾝﾀｰﾈｯﾄﾗﾝｷﾝｸﾞにﾁｬﾚﾝｼﾞ");
@@ -72,7 +72,7 @@ void DrawButton(FrameContext& ctx, const Button& b, bool lit) {
   if (b.centred) {
     TextCentred(ctx, b.y, b.text, b.x);
   } else {
-    c.TextOut(ctx.surface, b.x, b.y, b.text);
+    TextAt(ctx, b.x, b.y, b.text);
   }
 }
 

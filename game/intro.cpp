@@ -30,7 +30,7 @@ void AnimateLogo(FrameContext& ctx, std::int32_t lag_count) {
   const std::int32_t t = s.LogoCounter;
   for (int j = 1; j <= kLogoCopies; ++j) {
     const ScreenPoint at = LogoCopyPosition(t, j);
-    ctx.images.Draw(ctx.surface, kPicLogo, 0, at.x, at.y);
+    DrawPicture(ctx, kPicLogo, 0, at.x, at.y);
   }
   // Intended: the remainder of LagCount div 10 is dropped every frame, so
   // frames under 10 ms leave the counter where it is.
@@ -54,8 +54,8 @@ void DrawTitleMenu(FrameContext& ctx) {
 }
 
 void DrawTitlePictures(FrameContext& ctx) {
-  ctx.images.Draw(ctx.surface, kPicTitle, 0, 40, 0);
-  ctx.images.Draw(ctx.surface, kPicRag, 0, ctx.s.RagX, ctx.s.RagY);
+  DrawPicture(ctx, kPicTitle, 0, 40, 0);
+  DrawPicture(ctx, kPicRag, 0, ctx.s.RagX, ctx.s.RagY);
 }
 
 void DrawTitleTexts(FrameContext& ctx) {

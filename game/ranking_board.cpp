@@ -43,7 +43,7 @@ void DrawRankingBoard(FrameContext& ctx) {
   const HighScoreTable& table = s.HighScores;
 
   AnimateBoardDrops(ctx);
-  ctx.images.Draw(ctx.surface, kPicRag, 0, s.RagX, s.RagY);
+  DrawPicture(ctx, kPicRag, 0, s.RagX, s.RagY);
 
   canvas.SetBrushStyle(BrushStyle::Clear);
   canvas.SetFontSize(16);
@@ -67,7 +67,7 @@ void DrawRankingBoard(FrameContext& ctx) {
     TextRightAligned(ctx, y, std::to_string(table.Scores[n]), 170);
     canvas.SetFontSize(10);
     // Stamps are Shift-JIS bytes from the file; bad bytes show as U+FFFD.
-    canvas.TextOut(ctx.surface, 180, 15 * n + 24, ShownStamp(n, stamp));
+    TextAt(ctx, 180, 15 * n + 24, ShownStamp(n, stamp));
   }
 
   canvas.SetFontColor(static_cast<TColor>(ctx.random(65535)));

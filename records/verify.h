@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/rerun.h"
+
 namespace potamop::records {
 
 struct Verdict {
@@ -32,9 +34,10 @@ struct Verdict {
 // when the game is not over there or its score or stamp differ.
 //
 // Safe to call on several threads at once: every call has its own state,
-// generator and headless display; the re-run draws the pictures (shared,
-// read-only) but no text, since no text changes the state.
-Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames);
+// generator and headless display. The re-run is blind (see records/rerun.h)
+// unless `drawing` asks for the pictures (shared, read-only); it never draws
+// text, since no text changes the state. Both give the same verdict.
+Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing drawing = Drawing::kBlind);
 
 // What a record is before it is proved: read as VerifyRecord reads it, with
 // only the set-up frame run, a small part of a re-run. The digest is the

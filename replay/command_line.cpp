@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "  --dump FILE            one JSON line per frame with the whole game state;\n"
     "                         - is standard output\n"
     "  --shot FRAME:FILE.png  the 320 x 240 picture of frame FRAME; may be repeated\n"
-    "  --timedemo             print how many frames ran and how fast\n"
+    "  --timedemo             print how many frames ran and how fast, every frame\n"
+    "                         drawn (else only the frames of shots are drawn)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "Scripts may hold at most 16 MiB in all, 4096 bytes and 16 fields on a line.\n";

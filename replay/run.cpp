@@ -111,6 +111,35 @@ class ShotTaker {
   bool ok_ = true;
 };
 
+// Which frames are drawn. Nobody sees a frame here but through a shot, so
+// only frames whose picture a shot takes are drawn and the rest run blind;
+// --timedemo draws every frame, as it times the game as the window runs it.
+// A frame that cannot draw leaves the picture of the frame before it, so a
+// shot of such a frame has the last frame that could draw drawn.
+class FramesDrawn {
+ public:
+  // `nodraw`: the frames that cannot draw, in order.
+  FramesDrawn(const std::vector<Shot>& shots, std::vector<std::int64_t> nodraw, bool every_frame)
+      : nodraw_(std::move(nodraw)), every_frame_(every_frame) {
+    for (const Shot& s : shots) shot_frames_.push_back(s.frame);
+    std::sort(shot_frames_.begin(), shot_frames_.end());
+  }
+  bool Draws(std::int64_t frame) const {
+    if (every_frame_) return true;
+    const auto shot = std::lower_bound(shot_frames_.begin(), shot_frames_.end(), frame);
+    if (shot == shot_frames_.end()) return false;
+    // Drawn when every frame after it up to the shot cannot draw.
+    const auto first = std::upper_bound(nodraw_.begin(), nodraw_.end(), frame);
+    const auto last = std::upper_bound(first, nodraw_.end(), *shot);
+    return last - first == *shot - frame;
+  }
+
+ private:
+  std::vector<std::int64_t> shot_frames_;
+  std::vector<std::int64_t> nodraw_;
+  bool every_frame_;
+};
+
 // Before the first frame: the dump is opened and the pictures and the
 // headless display made. Returns 0, or the run's exit status when one of them
 // failed (2 for a dump that cannot be opened; then nothing has run).
@@ -181,6 +210,12 @@ int RunScript(const Script& script, const Options& options) {
     form.DisplayInitialized(now_ms);
   };
   ShotTaker shots(options.shots);
+  std::vector<std::int64_t> nodraw_frames;
+  for (const Event& e : script.events) {
+    if (e.kind == EventKind::NoDraw && (nodraw_frames.empty() || nodraw_frames.back() != e.frame))
+      nodraw_frames.push_back(e.frame);
+  }
+  const FramesDrawn drawn(options.shots, std::move(nodraw_frames), options.timedemo);
   std::int64_t frame = 0;
   display->on_flip = [&](const Surface& surface) { shots.Take(frame, surface); };
 
@@ -231,7 +266,7 @@ int RunScript(const Script& script, const Options& options) {
     const std::int32_t lag_count = timer.Fire(now_ms);
     if (frames_run > 0) clock.Advance(lag_count);  // the script's clock is the time of the first frame
     display->can_draw = !nodraw;
-    const std::int32_t played = form.Timer(lag_count);
+    const std::int32_t played = form.Timer(lag_count, !drawn.Draws(frame));
     ++frames_run;
     if (shots.Pending(frame)) shots.Take(frame, display->BackSurface());  // a frame that did not flip
     if (dump.IsOpen()) {
@@ -271,6 +306,7 @@ int RunRecord(const records::Record& record, const Options& options) {
                .keep_records = false,
                .watching = true});
   ShotTaker shots(options.shots);
+  const FramesDrawn drawn(options.shots, {}, options.timedemo);
   std::int64_t frame = 0;
   display->on_flip = [&](const Surface& surface) { shots.Take(frame, surface); };
 
@@ -289,7 +325,7 @@ int RunRecord(const records::Record& record, const Options& options) {
     const std::int32_t lag = playback.NextFrame(form.State()).value_or(16);
     now_ms += static_cast<std::uint64_t>(lag);
     timer.Fire(now_ms);
-    const std::int32_t played = form.Timer(lag);
+    const std::int32_t played = form.Timer(lag, !drawn.Draws(frame));
     if (shots.Pending(frame)) shots.Take(frame, display->BackSurface());
     if (dump.IsOpen()) {
       AppendFrameLine(dump.Buffer(), frame, played, form.State(), form.Generator().seed, timer.MeasuredFps());

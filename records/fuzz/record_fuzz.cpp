@@ -1,6 +1,7 @@
 // Fuzz harness for the game record reader. Any input must be refused with a
 // one-line reason or read; a record read must write back to the same
-// record, and a short one re-runs to a verdict without a crash or a hang.
+// record, and a short one re-runs to a verdict without a crash or a hang,
+// the same verdict whether the re-run draws its pictures or not.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,5 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("read, then refused");
   if (v.kind == Verdict::Kind::kMismatch && (v.frame < 1 || v.frame > record->result.frames))
     Fail("a mismatch outside the record's frames");
+  // Drawing the re-run's pictures changes nothing of its outcome.
+  const Verdict drawn = VerifyRecord(bytes, kRerunFrames, Drawing::kDrawn);
+  if (drawn.kind != v.kind || drawn.frame != v.frame || drawn.score != v.score || drawn.digest != v.digest ||
+      drawn.reason != v.reason)
+    Fail("a re-run drawn and a blind one differ");
   return 0;
 }

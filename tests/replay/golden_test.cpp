@@ -249,11 +249,58 @@ TEST_P(Golden, MatchesItsExpectations) {
   }
 }
 
+// Only shot frames are drawn; --timedemo draws every frame. Both runs must
+// leave the same dump, shots, table and error lines.
+TEST_P(Golden, BlindFramesChangeNothingADrawnRunShows) {
+  const Case c = ReadCase(GetParam());
+  std::vector<std::string> args = {(kGolden / (c.name + ".script")).string(), "--dump", "dump.jsonl"};
+  for (long long f : c.shots) {
+    args.push_back("--shot");
+    args.push_back(std::to_string(f) + ":" + std::to_string(f) + ".png");
+  }
+  const fs::path hisc = c.hisc.empty() ? fs::path{} : kGolden / c.hisc;
+  const fs::path blind = kOut / (c.name + "-blind"), drawn = kOut / (c.name + "-drawn");
+  const RunResult a = RunIn(blind, args, hisc);
+  args.push_back("--timedemo");
+  const RunResult b = RunIn(drawn, args, hisc);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.err, b.err);
+  const std::string dump = ReadFile(blind / "dump.jsonl");
+  EXPECT_FALSE(dump.empty());
+  EXPECT_TRUE(dump == ReadFile(drawn / "dump.jsonl")) << c.name << ": the dumps differ";
+  EXPECT_EQ(ReadFile(blind / "hisc.dat"), ReadFile(drawn / "hisc.dat"));
+  for (long long f : c.shots) {
+    const std::string png = std::to_string(f) + ".png";
+    EXPECT_TRUE(ReadFile(blind / png) == ReadFile(drawn / png)) << c.name << ": shot of frame " << f;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Replays, Golden, ::testing::ValuesIn(CaseNames()), [](const auto& info) {
   std::string n = info.param;
   std::replace(n.begin(), n.end(), '-', '_');
   return n;
 });
+
+// A shot of a frame that cannot draw shows the last frame that could, drawn
+// for it though no shot asks for that frame; the same picture as when every
+// frame is drawn, and not a black one.
+TEST(ReplayOutput, AShotOfAFrameThatCannotDrawShowsTheLastOneDrawn) {
+  fs::create_directories(kOut);
+  const fs::path script = kOut / "nodraw-run.script";
+  std::ofstream(script, std::ios::binary) << "seed 3\n40 nodraw\n41 nodraw\n42 end\n";
+  const fs::path blind = kOut / "nodraw-run-blind", drawn = kOut / "nodraw-run-drawn";
+  const RunResult a = RunIn(blind, {script.string(), "--shot", "41:shot.png"});
+  const RunResult b = RunIn(drawn, {script.string(), "--shot", "41:shot.png", "--timedemo"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_TRUE(ReadFile(blind / "shot.png") == ReadFile(drawn / "shot.png"));
+  RgbImage shot;
+  std::string error;
+  ASSERT_TRUE(ReadPng((blind / "shot.png").string(), shot, error)) << error;
+  EXPECT_TRUE(std::any_of(shot.rgb.begin(), shot.rgb.end(), [](std::uint8_t v) { return v != 0; }))
+      << "the intro's logo should show";
+}
 
 // The dump on standard output comes before the timedemo line; a shot whose
 // frame never ran, or that cannot be written, makes the status 1.

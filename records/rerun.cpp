@@ -1,0 +1,69 @@
+#include "records/rerun.h"
+
+#include <exception>
+
+#include "assets/catalogue.h"
+
+namespace potamop::records {
+
+namespace {
+
+// No text is drawn in a re-run: widths are 0 and writing does nothing. No
+// step of the game reads back what a text drew.
+class NoTextCanvas : public TextCanvas {
+ public:
+  int TextWidth(std::string_view) override { return 0; }
+  int TextHeight() override { return 0; }
+  void TextOut(Surface&, int, int, std::string_view) override {}
+};
+
+// The pictures, decoded once and then only read.
+const ImageList& Pictures() {
+  static const ImageList pictures = LoadPictures();
+  return pictures;
+}
+
+}  // namespace
+
+// The display, sound device and clock a re-run's frames see: a display that
+// always draws and shows nothing, a silent device as ready as the record's,
+// and the clock standing at the record's game over.
+struct Rerun::Platform : Display, SoundDevice {
+  Platform(bool ready, const DateTime& game_over) : sound_ready(ready), clock(game_over) {}
+  bool CanDraw() override { return true; }
+  Surface& BackSurface() override { return surface; }
+  TextCanvas& Canvas() override { return canvas; }
+  void Flip() override {}
+  bool Ready() const override { return sound_ready; }
+  void Play(int) override {}
+
+  bool sound_ready;
+  FixedClock clock;
+  Surface surface;
+  NoTextCanvas canvas;
+};
+
+Rerun::Rerun(const Record& record, Drawing drawing)
+    : playback_(record),
+      platform_(std::make_unique<Platform>(record.start.sound_ready, record.result.game_over)),
+      ctx_{*state_,          random_, platform_->surface,        platform_->canvas, Pictures(),
+           platform_->clock, 0,       drawing == Drawing::kBlind} {
+  playback_.Start(*state_, random_);
+}
+
+Rerun::~Rerun() = default;
+
+bool Rerun::Step() {
+  const std::optional<std::int32_t> lag = playback_.NextFrame(*state_);
+  if (!lag) return false;
+  try {
+    RunFrame(ctx_, *platform_, *platform_, *lag);
+  } catch (const std::exception&) {
+    // As in the window: the error ends the frame, and the game goes on.
+  }
+  return true;
+}
+
+const Surface& Rerun::Picture() const { return platform_->surface; }
+
+}  // namespace potamop::records
