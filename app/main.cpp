@@ -1,6 +1,7 @@
 // ポタモップ: start-up, the frame loop and shut-down of the game's window.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/form1.h"
+#include "app/settings.h"
 #include "app/window_input.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
@@ -100,6 +102,13 @@ int main(int argc, char** argv) {
   }
 
   // --- start-up ---
+  // The window and the sound as the player left them; a file that cannot be
+  // used costs only these settings.
+  const std::string settings_path = SettingsPath();
+  std::string complaint;
+  Settings settings = LoadSettings(settings_path, complaint);
+  if (!complaint.empty())
+    std::fprintf(stderr, "potamop: %s; using the default settings\n", complaint.c_str());
   SdlErrorBox errors;
   // --watch FILE: an unreadable record gets the error box and status 2.
   std::optional<records::Record> record;
@@ -121,7 +130,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   SdlWindow& window = *window_owner;
+  window.Restore({.w = settings.width,
+                  .h = settings.height,
+                  .placed = settings.placed,
+                  .x = settings.x,
+                  .y = settings.y});
   SdlSound sound(LoadSounds());  // silent without an audio device
+  sound.SetLevel({.volume = settings.volume, .muted = settings.muted});
   const ImageList pictures = LoadPictures();
   SystemClock system_clock;
   // Watching stands the clock at the record's game over, as it was then.
@@ -178,8 +193,10 @@ int main(int argc, char** argv) {
       input.ActiveChanged(false);
     }
     errors.SetOwner(window.Handle());
-    // --fullscreen: as if Alt+F8 came before the first frame.
-    const bool drawing = command.options.full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
+    // --fullscreen, or full screen when the game last ended: as if Alt+F8
+    // came before the first frame.
+    const bool full_screen = command.options.full_screen || settings.full_screen;
+    const bool drawing = full_screen ? window.SwitchFullScreen() : window.InitialiseDisplay();
     if (drawing) form.DisplayInitialized(window.NowMs());
   }
 
@@ -212,9 +229,24 @@ int main(int argc, char** argv) {
 
   // --- shut-down ---
   QuitBegun();
+  const WindowPlacement placement = window.Placement();
+  if (placement.placed) {  // a window never shown keeps the settings it had
+    settings.width = placement.w;
+    settings.height = placement.h;
+    settings.placed = true;
+    settings.x = placement.x;
+    settings.y = placement.y;
+    settings.full_screen = window.FullScreen();
+  }
+  settings.volume = sound.Level().volume;
+  settings.muted = sound.Level().muted;
   window.Hide();
   errors.SetOwner(nullptr);
   form.Destroy();  // writes hisc.dat (not when watching)
+  if (!settings_path.empty()) {
+    if (const int err = SaveSettings(settings_path, settings); err != 0)
+      std::fprintf(stderr, "potamop: %s not saved: %s\n", settings_path.c_str(), std::strerror(err));
+  }
   window.FinaliseDisplay();
   form.DisplayFinalized(window.NowMs());
   return 0;

@@ -79,6 +79,23 @@ WindowScale WindowScale::Choose(int requested, int usable_w, int usable_h, int p
   return s;
 }
 
+int ScreenHolding(const ScreenRect& window, const ScreenRect* screens, int count) {
+  constexpr long long kEnough = 100;
+  for (int i = 0; i < count; ++i) {
+    const ScreenRect& s = screens[i];
+    const long long left = std::max<long long>(window.x, s.x);
+    const long long right =
+        std::min<long long>(static_cast<long long>(window.x) + window.w, static_cast<long long>(s.x) + s.w);
+    const long long top = std::max<long long>(window.y, s.y);
+    const long long bottom =
+        std::min<long long>(static_cast<long long>(window.y) + window.h, static_cast<long long>(s.y) + s.h);
+    if (right - left >= std::min<long long>(kEnough, window.w) &&
+        bottom - top >= std::min<long long>(kEnough, window.h))
+      return i;
+  }
+  return -1;
+}
+
 int Letterbox::ToSurfaceX(int area_x) const {
   return FloorDiv(static_cast<long long>(area_x - x) * Surface::kWidth, w);
 }

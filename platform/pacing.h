@@ -62,4 +62,24 @@ struct WindowScale {
   static WindowScale Choose(int requested, int usable_w, int usable_h, int pixels_per_point);
 };
 
+// A rectangle on the desktop, in points.
+struct ScreenRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The window as the player left it: its client area (w x h points, 0 x 0
+// for the screen's choice) and, when `placed`, the top-left corner of its
+// frame on the desktop.
+struct WindowPlacement {
+  int w = 0, h = 0;
+  bool placed = false;
+  int x = 0, y = 0;
+};
+
+// The screen (index into `screens`, their usable areas) that shows enough of
+// a window at `window` to be found and dragged: 100 x 100 points of it, or
+// all of it where it is smaller. -1 when none does: the window is then to be
+// brought back onto a screen.
+int ScreenHolding(const ScreenRect& window, const ScreenRect* screens, int count);
+
 }  // namespace potamop

@@ -103,6 +103,13 @@ void SdlSound::Play(int item) {
   SDL_UnlockAudioDevice(device_);
 }
 
+void SdlSound::SetLevel(const SoundLevel& level) {
+  level_ = level;
+  if (device_ != 0) SDL_LockAudioDevice(device_);
+  mixer_.SetGain(level.Gain());
+  if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
 void SdlSound::SetAudible(bool audible) {
   if (device_ == 0) return;
   SDL_LockAudioDevice(device_);

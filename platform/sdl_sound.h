@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/sound_level.h"
 #include "platform/voice_mixer.h"
 
 namespace potamop {
@@ -28,6 +29,11 @@ class SdlSound : public SoundDevice {
   void Play(int item) override;
   // Sounds are heard only while the game's window has the focus.
   void SetAudible(bool audible);
+  // The player's volume and mute; kept for a device opened later.
+  void SetLevel(const SoundLevel& level);
+  const SoundLevel& Level() const { return level_; }
+  // The gain the mixer applies now, out of SoundLevel::kUnity.
+  std::int32_t Gain() const { return mixer_.Gain(); }
   // An audio device came (`removed` false) or went (true). A device of ours
   // that stopped is closed and the default device opened instead; with none
   // open, a new one is tried. Quiet and quick: no message, no retry loop.
@@ -38,6 +44,7 @@ class SdlSound : public SoundDevice {
   bool Open();
 
   VoiceMixer mixer_;
+  SoundLevel level_;
   bool audio_ = false;  // SDL's audio subsystem is running
   std::uint32_t device_ = 0;
   std::unique_ptr<CueProbe> probe_;  // benchmarks only

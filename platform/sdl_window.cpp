@@ -313,24 +313,58 @@ SdlWindow::~SdlWindow() {
 }
 
 ShowOutcome SdlWindow::Show() {
-  SDL_Rect usable{0, 0, Surface::kWidth, Surface::kHeight};
-  const int index = SDL_GetWindowDisplayIndex(window_);
-  if (index < 0 || SDL_GetDisplayUsableBounds(index, &usable) != 0) {
-    usable = SDL_Rect{0, 0, Surface::kWidth, Surface::kHeight};
-  }
   // Pixels per point, measured on the window itself: 1 but on HiDPI desktops.
   int w = 0, h = 0, px_w = 0, px_h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   SDL_GetWindowSizeInPixels(window_, &px_w, &px_h);
   const int pixels_per_point = w > 0 ? std::max(1, (px_w + w / 2) / w) : 1;
-  const WindowScale size = WindowScale::Choose(scale_, usable.w, usable.h, pixels_per_point);
+  // The screens' usable areas; the window goes back where the player left
+  // it, unless that is off every screen, when it comes onto the first.
+  ScreenRect screens[16];
+  int count = 0;
+  for (int i = 0; i < std::min(SDL_GetNumVideoDisplays(), 16); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) screens[count++] = {r.x, r.y, r.w, r.h};
+  }
+  if (count == 0) screens[count++] = {0, 0, Surface::kWidth, Surface::kHeight};
+  int screen = -1;
+  if (restored_.placed) {
+    const WindowScale guess = WindowScale::Choose(scale_, screens[0].w, screens[0].h, pixels_per_point);
+    screen = ScreenHolding({restored_.x, restored_.y, restored_.w > 0 ? restored_.w : guess.w,
+                            restored_.h > 0 ? restored_.h : guess.h},
+                           screens, count);
+  }
+  const ScreenRect& usable = screens[std::max(screen, 0)];
   const WindowScale once = WindowScale::Choose(1, usable.w, usable.h, pixels_per_point);
+  WindowScale size = WindowScale::Choose(scale_, usable.w, usable.h, pixels_per_point);
+  if (scale_ == 0 && restored_.w > 0 && restored_.h > 0) {  // as the player left it, if the screen holds it
+    size.w = std::clamp(restored_.w, once.w, std::max(once.w, usable.w));
+    size.h = std::clamp(restored_.h, once.h, std::max(once.h, usable.h));
+  }
   SDL_SetWindowMinimumSize(window_, once.w, once.h);
   SDL_SetWindowSize(window_, size.w, size.h);
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  if (screen >= 0) {
+    // The frame's corner: the window manager puts the frame there.
+    SDL_SetWindowPosition(window_, restored_.x, restored_.y);
+  } else {
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   const ShowOutcome outcome = ShowWindowWithin(window_);
-  shown_ = outcome == ShowOutcome::kShown;
+  shown_ = ever_shown_ = outcome == ShowOutcome::kShown;
   return outcome;
+}
+
+WindowPlacement SdlWindow::Placement() const {
+  if (full_screen_ && placement_stored_) return stored_;
+  WindowPlacement p;
+  SDL_GetWindowSize(window_, &p.w, &p.h);
+  int top = 0, left = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+  SDL_GetWindowPosition(window_, &p.x, &p.y);
+  p.x -= left;
+  p.y -= top;
+  p.placed = ever_shown_;
+  return p;
 }
 
 void SdlWindow::Hide() { SDL_HideWindow(window_); }
@@ -430,6 +464,7 @@ bool SdlWindow::SwitchFullScreen() {
   if (full_screen_) {
     SDL_GetWindowPosition(window_, &stored_x_, &stored_y_);
     SDL_GetWindowSize(window_, &stored_w_, &stored_h_);
+    stored_ = Placement();
     placement_stored_ = true;
   }
   // Intended: the pointer is hidden over the drawing area from the first
@@ -611,7 +646,7 @@ void SdlWindow::Handle(const SDL_Event& e, WindowEvents& sink) {
           focused_ = false;
           break;
         case SDL_WINDOWEVENT_SHOWN:  // also a window the desktop withheld at first
-          shown_ = true;
+          shown_ = ever_shown_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimised_ = true;

@@ -74,9 +74,17 @@ class SdlWindow : public Display, public Shell {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   SDL_Window* Handle() const { return window_; }
-  // Sized for the screen and centred on it. A window the desktop withholds
-  // counts as inactive (ActiveChanged comes once it is shown after all).
+  // Before Show: the size and place the player left the window at; a
+  // --scale multiple wins over the size.
+  void Restore(const WindowPlacement& placement) { restored_ = placement; }
+  // Sized and placed as restored, or sized for the screen and centred on it.
+  // A window the desktop withholds counts as inactive (ActiveChanged comes
+  // once it is shown after all).
   ShowOutcome Show();
+  // The window's size and place now, or in full screen those it returns to;
+  // placed only once it has been on the screen.
+  WindowPlacement Placement() const;
+  bool FullScreen() const { return full_screen_; }
   void Hide();
 
   // --- the display ---
@@ -155,6 +163,9 @@ class SdlWindow : public Display, public Shell {
   bool focused_ = true;  // the application counts as active from its start
   bool minimised_ = false;
   bool shown_ = false;
+  bool ever_shown_ = false;
+  WindowPlacement restored_;
+  WindowPlacement stored_;  // the window's, while in full screen
   bool Active() const { return focused_ && !minimised_ && shown_; }
 
   bool fullscreen_requested_ = false;

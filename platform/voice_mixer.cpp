@@ -34,7 +34,9 @@ void VoiceMixer::Mix(std::int16_t* out, std::size_t count) {
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
-      out[i] = muted_ ? std::int16_t{0} : static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+      const std::int64_t scaled = static_cast<std::int64_t>(sum[i]) * gain_ / 32768;
+      out[i] = muted_ ? std::int16_t{0}
+                      : static_cast<std::int16_t>(std::clamp<std::int64_t>(scaled, -32768, 32767));
     }
     out += n;
     count -= n;

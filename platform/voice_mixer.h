@@ -22,6 +22,10 @@ class VoiceMixer {
   void Mix(std::int16_t* out, std::size_t count);
   // While muted the voices run on unheard (the game's window lost the focus).
   void SetMuted(bool muted) { muted_ = muted; }
+  // The player's volume: samples are scaled by gain / 32768 (32768, the
+  // default, leaves them exactly as they are).
+  void SetGain(std::int32_t gain) { gain_ = gain; }
+  std::int32_t Gain() const { return gain_; }
   std::size_t Playing() const { return voices_.size(); }
 
  private:
@@ -32,6 +36,7 @@ class VoiceMixer {
   std::vector<SoundClip> clips_;
   std::vector<Voice> voices_;
   bool muted_ = false;
+  std::int32_t gain_ = 32768;
 };
 
 }  // namespace potamop

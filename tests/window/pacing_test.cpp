@@ -157,5 +157,37 @@ TEST(WindowScale, TheLargestWholeMultipleUnderHalfTheScreenThatFitsInPixelsAndPo
   }
 }
 
+TEST(ScreenHolding, AWindowOffEveryScreenIsFoundSoItCanBeBroughtBack) {
+  // Two screens side by side, the right one lower and taller.
+  const ScreenRect screens[] = {{0, 0, 1920, 1050}, {1920, -200, 2560, 1440}};
+  struct Case {
+    ScreenRect window;
+    int screen;
+  };
+  const Case cases[] = {
+      {{100, 100, 640, 480}, 0},
+      {{2500, -150, 640, 480}, 1},
+      {{1800, 500, 640, 480}, 0},   // across the seam: enough on both, the first that holds it
+      {{-540, 500, 640, 480}, 0},   // 100 points still on the left screen
+      {{-541, 500, 640, 480}, -1},  // 99
+      {{500, 950, 640, 480}, 0},    // 100 lines above the panel
+      {{500, 951, 640, 480}, -1},
+      {{500, -380, 640, 480}, 0},  // most of it above the top
+      {{500, -381, 640, 480}, -1},
+      {{100, 1300, 640, 480}, -1},  // below the left screen, beside the right one
+      {{5000, 100, 640, 480}, -1},  // a screen that is gone
+      {{1870, 1000, 50, 50}, 0},    // small: all of it must show
+      {{1871, 1000, 50, 50}, -1},   // one column off the left screen, not on the right one
+      {{1920, 1100, 50, 50}, 1},
+      {{-2000000000, 0, 640, 480}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window.x << "," << c.window.y << " " << c.window.w << "x"
+                                    << c.window.h);
+    EXPECT_EQ(ScreenHolding(c.window, screens, 2), c.screen);
+  }
+  EXPECT_EQ(ScreenHolding({0, 0, 320, 240}, screens, 0), -1);
+}
+
 }  // namespace
 }  // namespace potamop

@@ -92,6 +92,7 @@ else
 fi
 
 # --- --fullscreen, then Alt+F8 to the window of --scale 1 ---
+rm -f "$XDG_CONFIG_HOME/potamop/settings.ini"  # a first start: no place remembered
 if start --fullscreen --scale 1; then
   wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 50 && pass "--fullscreen: 2560x1440" ||
     fail "--fullscreen: $(size_of "$main")"

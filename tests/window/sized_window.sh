@@ -58,8 +58,46 @@ sleep 1
 shot "$main" play.png
 [ "$(red_pixels play.png "$((60 * k))x$((26 * k))+$((left + 260 * k))+$top")" -gt $((50 * k * k)) ] &&
   pass "the click started a game" || fail "no play screen after the click on START"
+# Moved, then Escape: settings.ini keeps the size and the place.
+xdotool windowmove "$main" 40 30
+sleep 0.5
+origin=$(origin_of "$main")
 xdotool key Escape
 expect_exit_0 Escape
-
 [ -s stderr.txt ] && fail "the game wrote to stderr: $(cat stderr.txt)"
+ini=$XDG_CONFIG_HOME/potamop/settings.ini
+grep -qx "size = $resized" "$ini" && grep -qx 'volume = 10' "$ini" && grep -qx 'mute = no' "$ini" &&
+  grep -qx 'full-screen = no' "$ini" && pass "settings.ini written" || fail "settings.ini: $(cat "$ini")"
+
+# --- the next start: the same size and place ---
+start || fail "no window on the next start"
+[ "$(size_of "$main")" = "$resized" ] && pass "size $resized remembered" || fail "size $(size_of "$main") after restart"
+[ "$(origin_of "$main")" = "$origin" ] && pass "place $origin remembered" || fail "place $(origin_of "$main"), was $origin"
+activate "$main"
+xdotool key Escape
+expect_exit_0 "Escape after the restart"
+
+# --- a place off every screen: brought back onto it ---
+sed -i 's/^place = .*/place = 9000,-5000/' "$ini"
+start || fail "no window with a place off the screen"
+o=$(origin_of "$main")
+ox=${o%,*} oy=${o#*,} sw=${POTAMOP_SCREEN%x*} sh=${POTAMOP_SCREEN#*x}
+[ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + w)) -le "$sw" ] && [ $((oy + h)) -le "$sh" ] &&
+  pass "brought back onto the screen at $o" || fail "window at $o, off the $POTAMOP_SCREEN screen"
+activate "$main"
+xdotool key Escape
+expect_exit_0 "Escape after the place off the screen"
+
+# --- a malformed file: the defaults and one line on stderr ---
+printf '[window]\nsize = big\n' >"$ini"
+start || fail "no window with a malformed settings.ini"
+[ "$(size_of "$main")" = "$default" ] && pass "malformed: default size" || fail "malformed: size $(size_of "$main")"
+activate "$main"
+xdotool key Escape
+expect_exit_0 "Escape after a malformed settings.ini"
+[ "$(wc -l <stderr.txt)" -eq 1 ] && grep -q "settings.ini: line 2: bad value \"big\" for size; using the default settings" stderr.txt &&
+  pass "one line: $(cat stderr.txt)" || fail "stderr: $(cat stderr.txt)"
+grep -qx "size = $default" "$ini" && pass "settings.ini written anew" || fail "settings.ini: $(cat "$ini")"
+[ -s hisc.dat ] && pass "hisc.dat kept" || fail "no hisc.dat"
+
 finish

@@ -40,6 +40,8 @@ if [ "${POTAMOP_WM:-openbox}" = openbox ]; then
 fi
 
 export SDL_AUDIODRIVER=dummy
+# The game's settings.ini stays in the scratch folder.
+export XDG_CONFIG_HOME="$work/config"
 cd "$work" || exit 1
 
 # Window ids of the game's process, one per line.
