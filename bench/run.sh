@@ -66,6 +66,8 @@ for n in $(seq 170 230); do
 done
 work=$(mktemp -d)
 xvfb_pid="" wm_pid="" game_pid="" plain_pid="" twin_pid="" wid=""
+# Every start of the game is a first one: no settings.ini of the player's.
+export XDG_CONFIG_HOME="$work/config"
 cleanup() {
   # Stopped programs (the twin, the plain program between its turns) take
   # their signal only once they run again.

@@ -21,6 +21,8 @@ for n in $(seq 170 230); do
 done
 work=$(mktemp -d)
 xvfb_pid="" wm_pid=""
+# Every start of the game is a first one: no settings.ini of the player's.
+export XDG_CONFIG_HOME="$work/config"
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
