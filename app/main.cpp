@@ -36,14 +36,16 @@ class GameInput : public PausingInput {
   void MouseDown(MouseButton button, unsigned shift, int x, int y) override {
     form_.MouseDown(button, shift, x, y);
   }
-  void KeyDown(std::uint16_t& key, unsigned shift) override { form_.KeyDown(key, shift); }
+  void KeyDown(std::uint16_t& key, unsigned shift) override {
+    if (!SoundKey(key, shift)) form_.KeyDown(key, shift);
+  }
 
  private:
   TForm1& form_;
 };
 
-// Watching a record: the player's only keys are Escape (ends watching) and
-// Alt+F8; the pointer and buttons play no part.
+// Watching a record: the player's only keys are Escape (ends watching),
+// Alt+F8 and the sound keys; the pointer and buttons play no part.
 class WatchInput : public PausingInput {
  public:
   using PausingInput::PausingInput;
@@ -51,6 +53,7 @@ class WatchInput : public PausingInput {
   void MouseMove(unsigned, int, int) override {}
   void MouseDown(MouseButton, unsigned, int, int) override {}
   void KeyDown(std::uint16_t& key, unsigned shift) override {
+    if (SoundKey(key, shift)) return;
     if (key == VK_ESCAPE) window_.QuitProgram();
     if (key == VK_F8 && (shift & ssAlt) != 0) window_.ToggleFullScreen();
   }

@@ -41,6 +41,8 @@ enum : std::uint16_t {
   VK_F1 = 112,
   VK_F4 = 115,
   VK_F8 = 119,
+  VK_OEM_PLUS = 187,   // the '=' / '+' key beside Backspace
+  VK_OEM_MINUS = 189,  // the '-' key
 };
 
 // Modifier flags held with a key or mouse event.

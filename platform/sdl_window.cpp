@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/frame_probe.h"
 #include "platform/text_canvas.h"
@@ -128,6 +129,7 @@ constexpr struct {
     {SDLK_KP_0, VK_NUMPAD0},      {SDLK_KP_MULTIPLY, VK_MULTIPLY},
     {SDLK_KP_PLUS, VK_ADD},       {SDLK_KP_MINUS, VK_SUBTRACT},
     {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_KP_DIVIDE, VK_DIVIDE},
+    {SDLK_EQUALS, VK_OEM_PLUS},   {SDLK_MINUS, VK_OEM_MINUS},
 };
 
 constexpr struct {
@@ -302,6 +304,7 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
 }
 
 SdlWindow::~SdlWindow() {
+  if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
   if (probe_) {
     probe_->Print();
     SDL_DelEventWatch(&WatchPointerMoves, &pointer_server_ms_);
@@ -558,8 +561,52 @@ void SdlWindow::Present() {
   }
   const SDL_Rect dst{box.x, box.y, box.w, box.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  if (note_texture_ != nullptr && NowMs() < note_until_ms_) {
+    // Over the picture, enlarged with it; the frame itself is left alone.
+    const SDL_Rect at{box.x + note_x_ * box.w / Surface::kWidth, box.y + kNoteTop * box.h / Surface::kHeight,
+                      note_w_ * box.w / Surface::kWidth, note_h_ * box.h / Surface::kHeight};
+    SDL_RenderCopy(renderer_, note_texture_, nullptr, &at);
+  }
   SDL_RenderPresent(renderer_);
 }
+
+void SdlWindow::ShowNote(const std::string& utf8) {
+  if (renderer_ == nullptr) return;
+  if (!note_canvas_) note_canvas_ = MakeDeferredFontCanvas();
+  // Drawn apart from the back surface, with a canvas of its own, so that the
+  // game's frame and its canvas's settings stay as they are.
+  auto scratch = std::make_unique<Surface>();
+  TextCanvas& canvas = *note_canvas_;
+  try {
+    canvas.SetFontSize(9);
+    canvas.SetBrushStyle(BrushStyle::Clear);
+    canvas.SetFontColor(clWhite);
+    note_w_ = std::min(canvas.TextWidth(utf8) + 12, Surface::kWidth);
+    note_h_ = std::min(canvas.TextHeight() + 6, Surface::kHeight - kNoteTop);
+    canvas.TextOut(*scratch, 6, 3, utf8);
+  } catch (const std::exception&) {
+    return;  // no typeface: no note
+  }
+  note_x_ = (Surface::kWidth - note_w_) / 2;
+  // A dark, see-through plate with the text on it in white.
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(note_w_) * note_h_);
+  for (int y = 0; y < note_h_; ++y) {
+    for (int x = 0; x < note_w_; ++x) {
+      const std::uint32_t p = scratch->At(x, y);
+      pixels[static_cast<std::size_t>(y) * note_w_ + x] = p != 0 ? (0xFF000000u | p) : 0xD8000000u;
+    }
+  }
+  if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
+  note_texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_w_, note_h_);
+  if (note_texture_ == nullptr) return;
+  SDL_SetTextureBlendMode(note_texture_, SDL_BLENDMODE_BLEND);
+  SDL_UpdateTexture(note_texture_, nullptr, pixels.data(), note_w_ * 4);
+  note_until_ms_ = NowMs() + kNoteMs;
+  repaint_ = true;  // seen at once, even while the frames stand still
+}
+
+bool SdlWindow::NoteShown() const { return note_texture_ != nullptr && NowMs() < note_until_ms_; }
 
 bool SdlWindow::TakeFullScreenRequest() {
   const bool requested = fullscreen_requested_;

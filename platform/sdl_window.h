@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/keys.h"
 #include "platform/pacing.h"
@@ -102,6 +103,13 @@ class SdlWindow : public Display, public Shell {
   // Until then the first text measured or drawn does it.
   void LoadTypeface() { canvas_->LoadTypeface(); }
 
+  // --- a note over the picture (the sound's volume) ---
+  // Shows one short line centred at the top of the picture for a second and
+  // a half, drawn over the game's frame as the window shows it; the frame
+  // on the back surface is left alone.
+  void ShowNote(const std::string& utf8);
+  bool NoteShown() const;
+
   // --- the shell: both only note the request; the loop carries it out ---
   void ToggleFullScreen() override { fullscreen_requested_ = true; }
   void QuitProgram() override { quit_requested_ = true; }
@@ -174,6 +182,13 @@ class SdlWindow : public Display, public Shell {
   FramePacer pacer_;  // in nanoseconds
   bool restart_pacing_ = true;
   std::unique_ptr<FrameProbe> probe_;  // benchmarks only
+
+  static constexpr std::uint64_t kNoteMs = 1500;
+  static constexpr int kNoteTop = 6;  // surface pixels
+  std::unique_ptr<DeferredTextCanvas> note_canvas_;
+  SDL_Texture* note_texture_ = nullptr;
+  int note_x_ = 0, note_w_ = 0, note_h_ = 0;  // surface pixels
+  std::uint64_t note_until_ms_ = 0;
   std::uint32_t pointer_server_ms_ = 0;
 };
 

@@ -2,8 +2,10 @@
 # The window's size on a screen of SIZE pixels (1920x1080 or 1024x768): the
 # default multiple, then the window resized to a size between multiples,
 # where the picture takes the largest whole multiple that fits, centred on
-# black, and a click through those bars hits START. Exits 77 (skipped) where
-# the X tools are missing.
+# black, and a click through those bars hits START. Moved and quit, it comes
+# back at that size and place (settings.ini); a place off the screen is
+# brought back onto it, and a malformed settings.ini gives the defaults with
+# one line on stderr. Exits 77 (skipped) where the X tools are missing.
 #
 # usage: sized_window.sh POTAMOP HISC.DAT SIZE
 set -u

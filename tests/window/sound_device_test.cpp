@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/window_input.h"
 #include "platform/sdl_sound.h"
 
 namespace potamop {
@@ -134,6 +135,52 @@ TEST(SdlSound, ADeviceThatGoesAwayIsReplacedByTheDefaultDeviceAndSoundsPlayOn) {
   unsetenv("SDL_DISKAUDIOFILE");
   std::signal(SIGPIPE, SIG_DFL);
   EXPECT_GT(heard, kLength / 2) << "the sound was not heard on the new device";
+}
+
+TEST(SdlSound, TheSoundKeysSetTheDevicesGainInStepsAndMuteKeepsTheVolume) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    SdlSound sound({SoundClip{}});
+    ASSERT_TRUE(sound.Ready());
+    sound.SetLevel({.volume = 10});
+    const struct {
+      std::uint16_t key;
+      unsigned shift;
+      bool sound_key;
+      std::int32_t gain;  // out of 32768, after the key
+      const char* note;
+    } presses[] = {
+        {VK_OEM_MINUS, 0, true, 26542, "音量 9/10"},
+        {VK_SUBTRACT, 0, true, 20971, "音量 8/10"},  // the keypad's '-'
+        {'M', 0, true, 0, "消音"},
+        {'M', ssShift, true, 20971, "音量 8/10"},  // Shift changes nothing
+        {'M', ssCtrl, false, 20971, ""},           // Ctrl+M is another key
+        {VK_OEM_MINUS, ssAlt, false, 20971, ""},
+        {'N', 0, false, 20971, ""},
+        {'M', 0, true, 0, "消音"},
+        {VK_OEM_PLUS, 0, true, 26542, "音量 9/10"},   // a step ends the mute
+        {VK_ADD, 0, true, 32768, "音量 10/10"},       // the keypad's '+'
+        {VK_OEM_PLUS, 0, true, 32768, "音量 10/10"},  // no louder than the sounds were made
+    };
+    for (const auto& p : presses) {
+      SCOPED_TRACE(testing::Message() << "key " << p.key << " shift " << p.shift);
+      SoundLevel level = sound.Level();
+      EXPECT_EQ(ApplySoundKey(p.key, p.shift, level), p.sound_key);
+      if (p.sound_key) {
+        sound.SetLevel(level);
+        EXPECT_EQ(SoundNote(level), p.note);
+      }
+      EXPECT_EQ(sound.Gain(), p.gain);
+    }
+    for (int i = 0; i < 12; ++i) {
+      SoundLevel level = sound.Level();
+      ApplySoundKey(VK_OEM_MINUS, 0, level);
+      sound.SetLevel(level);
+    }
+    EXPECT_EQ(sound.Level().volume, 0);
+    EXPECT_EQ(sound.Gain(), 0);
+  }
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(SdlSound, NoAudioDriverIsASilentGame) {

@@ -1,9 +1,11 @@
-// The sound mixer: overlapping starts of one sound, saturation, many voices.
+// The sound mixer: overlapping starts of one sound, saturation, many voices,
+// the player's volume.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/sound_level.h"
 #include "platform/voice_mixer.h"
 
 namespace potamop {
@@ -63,6 +65,32 @@ TEST(VoiceMixer, HundredCopiesAllSoundAndUnknownItemsAreIgnored) {
   m.SetMuted(false);
   EXPECT_EQ(Mix(m, 10), std::vector<std::int16_t>(10, 0));
   EXPECT_EQ(m.Playing(), 0u);
+}
+
+TEST(VoiceMixer, ThePlayersVolumeScalesEverySampleAndFullVolumeLeavesThemExact) {
+  const std::vector<std::int16_t> clip = {32767, -32768, 1000, -999, 1};
+  const struct {
+    SoundLevel level;
+    std::vector<std::int16_t> out;
+  } cases[] = {
+      {{.volume = 10}, clip},                        // the sounds as they were made
+      {{.volume = 5}, {8191, -8192, 250, -249, 0}},  // a quarter: (5/10) squared
+      {{.volume = 1}, {326, -327, 9, -9, 0}},        // about a hundredth, toward 0
+      {{.volume = 0}, {0, 0, 0, 0, 0}},
+      {{.volume = 10, .muted = true}, {0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "volume " << c.level.volume << (c.level.muted ? " muted" : ""));
+    VoiceMixer m({Clip(clip)});
+    m.SetGain(c.level.Gain());
+    m.Start(0);
+    EXPECT_EQ(Mix(m, 5), c.out);
+  }
+  // Two loud voices at full volume still saturate, and no sum overflows
+  // on its way through the gain.
+  VoiceMixer m({Clip({30000})});
+  for (int i = 0; i < 64; ++i) m.Start(0);
+  EXPECT_EQ(Mix(m, 1), std::vector<std::int16_t>{32767});
 }
 
 }  // namespace
