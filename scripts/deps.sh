@@ -13,6 +13,12 @@ test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clan
 run_pkgs="$run_pkgs libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev"
 test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-selenium"
 
+# The Debian package's test (dpkg-shlibdeps, and git archive for a tree
+# without history) and the Flatpak manifest's: flatpak-builder reads it back
+# and its manual, flatpak-manifest(5), gives the schema python3-jsonschema
+# checks it against.
+test_pkgs="$test_pkgs dpkg-dev git flatpak-builder python3-jsonschema"
+
 case "${1:-run}" in
   run) want="$run_pkgs" ;;
   test) want="$run_pkgs $test_pkgs" ;;
