@@ -68,9 +68,9 @@ grep -qx 'Exec=/usr/libexec/potamop/potamop-launch' "$tmp/root/usr/share/applica
 # From a release tarball. Only what the package holds is built (tests off,
 # cpack not bringing every target up to date), with CMAKE_BUILD_PARALLEL_LEVEL
 # jobs if set, else one a core. git must not find a repository above the
-# tree, as none is above a packager's. Tried where SOURCE_DIR is the top of a
-# checkout with a commit.
-if git -C "$source" rev-parse -q --verify HEAD >/dev/null 2>&1 &&
+# tree, as none is above a packager's. Tried where SOURCE_DIR is given and is
+# the top of a checkout with a commit.
+if [ -n "$source" ] && git -C "$source" rev-parse -q --verify HEAD >/dev/null 2>&1 &&
   [ -z "$(git -C "$source" rev-parse --show-prefix)" ]; then
   tree="$tmp/potamop-$(field Version)"
   mkdir "$tree"
@@ -100,7 +100,7 @@ if git -C "$source" rev-parse -q --verify HEAD >/dev/null 2>&1 &&
   stamps=$(dpkg-deb --fsys-tarfile "$1" | tar -t --full-time -v -f - | awk '{print $4 " " $5}' | sort -u)
   [ "$stamps" = "$release 00:00:00" ] || fail "exported tree's package stamped $stamps, not the release date $release"
 else
-  echo "no git history in $source: packages of an exported tree not tried"
+  echo "SOURCE_DIR '$source' is not the top of a checkout: packages of an exported tree not tried"
 fi
 
 [ "$failed" = 0 ] && echo "package OK: $(basename "$deb"), Depends: $(field Depends)"
