@@ -22,6 +22,7 @@ import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "flatpak"))
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 
 import flathub_rules  # noqa: E402
 import manifest_schema  # noqa: E402
