@@ -6,6 +6,7 @@ namespace potamop {
 
 namespace {
 void NumberRight(FrameContext& ctx, int y, std::int32_t value) {
+  if (ctx.blind) return;  // nothing but the text comes of it
   TextRightAligned(ctx, y, std::to_string(value));
 }
 }  // namespace

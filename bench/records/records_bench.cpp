@@ -1,8 +1,9 @@
 // Game records in figures (not a test; run it by hand, it prints a table):
 // record sizes of a short game, of a 5-minute game of constant mouse play
-// and of 5 minutes of random pointer jumps; the speed of proving a record;
-// and the worst frame time around game over with and without recording,
-// headless, through the main window's handlers as the window runs them.
+// and of 5 minutes of random pointer jumps; the speed of proving a record,
+// blind and with its pictures drawn; and the worst frame time around game
+// over with and without recording, headless, through the main window's
+// handlers as the window runs them.
 //
 // usage: records_bench [scratch-dir]   (default: a folder under /tmp)
 #include <time.h>
@@ -20,6 +21,7 @@
 #include "app/form1.h"
 #include "assets/catalogue.h"
 #include "records/format.h"
+#include "records/sha256.h"
 #include "records/store.h"
 #include "records/verify.h"
 #include "replay/headless.h"
@@ -200,20 +202,36 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Proving: the long record, best of three.
+  // Proving: the long record, blind as the proof runs it and with every
+  // frame's pictures drawn as re-runs used to; CPU time, so that other
+  // programs on the machine do not slow either down.
   std::string error;
   const std::string bytes = records::ReadRecordFile(long_record.string(), error).value_or("");
-  double best = 0;
-  records::Verdict v;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Steady::now();
-    v = records::VerifyRecord(bytes, records::kMaxFrames);
-    const double s = std::chrono::duration<double>(Steady::now() - t0).count();
-    best = std::max(best, static_cast<double>(v.frames) / s);
-  }
-  std::printf("\nproving the 5-minute record: %s, %lld frames, %.0f frames/s (best of 3)\n",
-              v.kind == records::Verdict::Kind::kVerified ? "verified" : v.reason.c_str(),
-              static_cast<long long>(v.frames), best);
+  const auto prove = [&](records::Drawing drawing, records::Verdict& v) {
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+      const double t0 = ThreadCpuUs();
+      v = records::VerifyRecord(bytes, records::kMaxFrames, drawing);
+      const double s = (ThreadCpuUs() - t0) / 1e6;
+      best = std::max(best, static_cast<double>(v.frames) / s);
+    }
+    return best;
+  };
+  records::Verdict blind, drawn;
+  const double blind_fps = prove(records::Drawing::kBlind, blind);
+  const double drawn_fps = prove(records::Drawing::kDrawn, drawn);
+  const auto outcome = [](const records::Verdict& v) {
+    return v.kind == records::Verdict::Kind::kVerified ? std::string("verified") : v.reason;
+  };
+  std::printf(
+      "\nproving the 5-minute record, %lld frames, frames per second of the thread's CPU time (best of 5; "
+      "SHA-256 by %s):\n",
+      static_cast<long long>(blind.frames),
+      records::Sha256UsesInstructions() ? "the processor's instructions" : "libmd");
+  std::printf("| re-run | verdict | frames/s |\n|---|---|---:|\n");
+  std::printf("| blind: no pictures | %s | %.0f |\n", outcome(blind).c_str(), blind_fps);
+  std::printf("| every frame's pictures drawn | %s | %.0f |\n", outcome(drawn).c_str(), drawn_fps);
+  std::printf("| blind / drawn | | %.1fx |\n", drawn_fps > 0 ? blind_fps / drawn_fps : 0.0);
 
   // Frame times around game over: a hand-played game of about a minute.
   std::printf(

@@ -1,6 +1,7 @@
-// The records' SHA-256 (libmd's, behind records/sha256.h) against the
-// published examples and, over every length around the block's edges and
-// its two-block padding, OpenSSL's.
+// The records' SHA-256 (records/sha256.h) against the published examples
+// and, over every length around the block's edges and its two-block padding,
+// OpenSSL's; where the processor's instructions do the work, against libmd's
+// too.
 #include "records/sha256.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,19 @@ TEST(Sha256, AgreesWithOpenSslAtEveryLengthUpTo300Bytes) {
     EVP_Digest(bytes.data(), bytes.size(), want.data(), &len, EVP_sha256(), nullptr);
     ASSERT_EQ(Hex(Sha256(bytes)), Hex(want)) << n << " bytes";
     bytes.push_back(static_cast<char>(n * 151 + 7));  // every byte value, high bit too
+  }
+}
+
+TEST(Sha256, ProcessorInstructionsAgreeWithLibmd) {
+  if (!Sha256UsesInstructions()) GTEST_SKIP() << "this processor has no SHA instructions";
+  // Every length over the first blocks, then longer runs of whole blocks
+  // with every tail, so that the block loop and the padding both vary.
+  std::string bytes;
+  for (int n = 0; n <= 4200; ++n) {
+    if (n <= 300 || n % 61 == 0 || n % 64 == 0 || n % 64 == 55 || n % 64 == 56) {
+      ASSERT_EQ(Hex(Sha256(bytes)), Hex(Sha256Portable(bytes))) << n << " bytes";
+    }
+    bytes.push_back(static_cast<char>(n * 97 + 3));
   }
 }
 
