@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frame_probe.h"
@@ -190,6 +191,60 @@ int WatchPointerMoves(void* stamp, SDL_Event* e) {
   return 0;
 }
 
+// Whether the Wayland compositor named by WAYLAND_DISPLAY answers and offers
+// a seat (the keyboard and pointer). SDL 2.26's Wayland driver cannot start
+// without a seat (it crashes), so such a compositor is left to X11. Asked
+// through libwayland-client, which SDL itself loads.
+bool WaylandWithSeat() {
+  struct Proxy;
+  struct Interface;
+  struct RegistryListener {
+    void (*global)(void* data, Proxy* registry, std::uint32_t name, const char* interface,
+                   std::uint32_t version);
+    void (*global_remove)(void* data, Proxy* registry, std::uint32_t name);
+  };
+  void* lib = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return false;
+  const auto connect = reinterpret_cast<Proxy* (*)(const char*)>(::dlsym(lib, "wl_display_connect"));
+  const auto disconnect = reinterpret_cast<void (*)(Proxy*)>(::dlsym(lib, "wl_display_disconnect"));
+  const auto roundtrip = reinterpret_cast<int (*)(Proxy*)>(::dlsym(lib, "wl_display_roundtrip"));
+  const auto constructor = reinterpret_cast<Proxy* (*)(Proxy*, std::uint32_t, const Interface*, ...)>(
+      ::dlsym(lib, "wl_proxy_marshal_constructor"));
+  const auto add_listener =
+      reinterpret_cast<int (*)(Proxy*, void (**)(void), void*)>(::dlsym(lib, "wl_proxy_add_listener"));
+  const auto destroy = reinterpret_cast<void (*)(Proxy*)>(::dlsym(lib, "wl_proxy_destroy"));
+  const auto* registry_interface = static_cast<const Interface*>(::dlsym(lib, "wl_registry_interface"));
+  bool seat = false;
+  if (connect && disconnect && roundtrip && constructor && add_listener && destroy && registry_interface) {
+    if (Proxy* display = connect(nullptr)) {
+      constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
+      static const RegistryListener listener{
+          [](void* data, Proxy*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::string_view(interface) == "wl_seat") *static_cast<bool*>(data) = true;
+          },
+          [](void*, Proxy*, std::uint32_t) {}};
+      if (Proxy* registry = constructor(display, kGetRegistry, registry_interface, nullptr)) {
+        add_listener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&listener)),
+                     &seat);
+        roundtrip(display);
+        destroy(registry);
+      }
+      disconnect(display);
+    }
+  }
+  ::dlclose(lib);
+  return seat;
+}
+
+// SDL 2.26 takes X11 first wherever both run; the game takes the desktop's
+// own Wayland where it is offered, unless the player chose a driver.
+void PreferWayland() {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || wayland[0] == '\0' || !WaylandWithSeat()) return;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Maps an X11 window and waits for the map to take effect, at most until
 // `until` (SDL's ticks) and no longer than a quit signal. Nothing when Xlib
@@ -266,6 +321,7 @@ SdlWindow::SdlWindow(ErrorReporter& errors, int scale)
   // (SDL's default on X11), which would load the GL driver even for the
   // software renderer and the error box.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  PreferWayland();
   // Video only: the game sets no SDL timers, so SDL's timer thread is not
   // started.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

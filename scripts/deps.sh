@@ -3,8 +3,8 @@
 # also those its tests need ("test"). Installs only what is missing.
 set -eu
 
-run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libzstd-dev libmd-dev fontconfig fonts-monapo"
-test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox python3-xlib xfonts-base desktop-file-utils appstream strace"
+run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libzstd-dev libmd-dev fontconfig fonts-monapo libdecor-0-plugin-1-cairo"
+test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox python3-xlib weston xfonts-base desktop-file-utils appstream strace"
 
 # The score-ranking server (ranking/) and its tests (a PostgreSQL of their
 # own, the page in headless Chromium).

@@ -40,6 +40,7 @@ if [ "${POTAMOP_WM:-openbox}" = openbox ]; then
 fi
 
 export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY  # the game's window goes to this X server, whatever desktop runs the tests
 # The game's settings.ini stays in the scratch folder.
 export XDG_CONFIG_HOME="$work/config"
 cd "$work" || exit 1
