@@ -1,5 +1,6 @@
 #include "records/recorder.h"
 
+#include "records/digest.h"
 #include "scores/high_scores.h"
 
 namespace potamop::records {

@@ -1,6 +1,7 @@
 #include "records/verify.h"
 
 #include "game/game.h"
+#include "records/digest.h"
 #include "records/format.h"
 #include "records/rerun.h"
 #include "scores/high_scores.h"
@@ -12,12 +13,6 @@ namespace {
 bool GameOver(const GameState& s) { return s.ScreenState == kPlay && s.PlayPhase == kGameOver; }
 
 }  // namespace
-
-std::string Digest(const Record& record) {
-  Rerun rerun(record);
-  rerun.Step();  // the set-up frame
-  return GameDigest(record, rerun.State(), rerun.Seed());
-}
 
 Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
   Identity id;

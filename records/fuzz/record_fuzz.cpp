@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/digest.h"
 #include "records/format.h"
 #include "records/verify.h"
 

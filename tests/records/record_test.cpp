@@ -8,9 +8,11 @@
 
 #include "assets/catalogue.h"
 #include "game/game.h"
+#include "records/digest.h"
 #include "records/format.h"
 #include "records/playback.h"
 #include "records/recorder.h"
+#include "records/sha256.h"
 #include "records/verify.h"
 #include "scores/high_scores.h"
 #include "tests/records/play_game.h"
@@ -276,6 +278,53 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
   const Verdict small = VerifyRecord(good, p.record->result.frames - 1);
   EXPECT_EQ(small.kind, Verdict::Kind::kUnreadable);
   EXPECT_NE(small.reason.find("allowed"), std::string::npos) << small.reason;
+}
+
+// The bytes of known games, written before the record code was split into
+// its layers: the start state, inputs and check values (the body before it
+// is packed, whose packing depends on zstd's version) and the digest. A
+// field moved, dropped or written another way shows here.
+TEST(RecordTest, KnownGamesKeepTheirBytesAndDigests) {
+  const auto hex = [](std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : Sha256(bytes)) s += {kHex[b >> 4], kHex[b & 15]};
+    return s;
+  };
+  const auto body = [](const Record& r) {
+    std::string b = StartBytes(r.start) + r.inputs;
+    for (std::uint64_t v : r.checks) {
+      for (int i = 0; i < 8; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    }
+    return b;
+  };
+  Record odd = *PlayGame(5, Chaser).record;  // with a start no game leaves
+  for (int n = 0; n <= kDropSlots; n += 7) odd.start.state.Drops[n] = Drop{-n, n - 50, -0.0, 1e300 / (n + 1)};
+  odd.start.state.HighScores.Stamps[11] = std::string("\x82\xa0\0\xff", 4) + std::string(300, 'z');
+  odd.start.state.HighScores.Scores[0] = -1;
+  odd.start.state.LogoCounter = -99;
+  odd.start.state.JinglePending = odd.start.state.HoverRanking = true;
+  odd.start.seed = 0xdeadbeef;
+  odd.start.pointer_x = -5;
+  const struct {
+    const char* name;
+    Record record;
+    const char* body;
+    const char* digest;
+  } games[] = {
+      {"idle", *PlayGame(1, Idle).record, "ac6e82a2e1f221a648bf80cbc4735d62ff1d15c448463b060834d73431bd3db1",
+       "3a7f8b9175765600d213411f2cb38c7c1eb7fb8f4ce408b3f9ceb1f4b27eb9f0"},
+      {"chaser", *PlayGame(5, Chaser).record,
+       "d14ccc9e2cd22d3abd2d760250d39bc99ee3e0dcc2b95222190eb788cfff2a6b",
+       "02c5c275966b69597d8c4da98235e7f5541a437eabfe58298106f560629b42af"},
+      {"odd start", odd, "cb0fe2b44b8b421d703ae8d38ff617c3c8ef3779c7a2743128fdd1dc78b1093b",
+       "f5497cc6566ca9d5a4d1656edd9dba588ed58de0dd87f9ef4752e4b3c37e54b7"},
+  };
+  for (const auto& g : games) {
+    SCOPED_TRACE(g.name);
+    EXPECT_EQ(hex(body(g.record)), g.body);
+    EXPECT_EQ(Digest(g.record), g.digest);
+  }
 }
 
 TEST(RecordTest, VerifiesOnSeveralThreadsAtOnce) {
