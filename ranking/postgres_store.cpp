@@ -1,27 +1,21 @@
 // The board in PostgreSQL, for several servers behind a proxy on one
-// database. Each request thread takes a connection of its own from a small
-// pool; a connection that failed is dropped and a fresh one opened next time.
-// The board's counts and ranks among equals are described in store.h.
+// database. This is only the binding of statements (each prepared once per
+// connection); the board's SQL is in board_sql.cpp, where the servers' turns
+// are taken under the advisory locks named here.
 #include <libpq-fe.h>
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <exception>
-#include <mutex>
+#include <charconv>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
-#include "ranking/store.h"
+#include "ranking/board_sql.h"
 
 namespace potamop::ranking {
 
 namespace {
-
-// Any number 0..2^31 will do; all servers on one database agree on it.
-constexpr const char* kMigrationLock = "726305";
-// The first key of the locks that take one client's submissions in turn.
-constexpr const char* kPaceLock = "726306";
 
 std::string OneLine(std::string message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
@@ -31,331 +25,243 @@ std::string OneLine(std::string message) {
   return message;
 }
 
-class Result {
- public:
-  explicit Result(PGresult* r) : r_(r) {}
-  ~Result() { PQclear(r_); }
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
-  int Rows() const { return PQntuples(r_); }
-  std::string Text(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
-  }
-  std::int64_t Int(int row, int col) const { return std::stoll(PQgetvalue(r_, row, col)); }
-  bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
-
- private:
-  PGresult* r_;
-};
-
-// Runs one statement with bound text parameters (nullptr: NULL); throws
-// StoreError when it fails.
-Result Run(PGconn* conn, const char* sql, std::size_t n = 0, const char* const* params = nullptr) {
-  PGresult* r = PQexecParams(conn, sql, static_cast<int>(n), nullptr, params, nullptr, nullptr, 0);
-  const ExecStatusType status = PQresultStatus(r);
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    std::string message = "postgresql: " + OneLine(r ? PQresultErrorMessage(r) : PQerrorMessage(conn));
-    PQclear(r);
-    throw StoreError(message);
-  }
-  return Result(r);
+[[noreturn]] void Fail(PGconn* conn, PGresult* r) {
+  std::string message = "postgresql: " + OneLine(r ? PQresultErrorMessage(r) : PQerrorMessage(conn));
+  PQclear(r);
+  throw StoreError(message);
 }
 
-class PostgresStore final : public Store {
+// Takes ownership of `r`; throws StoreError unless it is a success.
+PGresult* Check(PGconn* conn, PGresult* r) {
+  const ExecStatusType status = PQresultStatus(r);
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail(conn, r);
+  return r;
+}
+
+// The board's ?N placeholders as PostgreSQL's $N, and how many there are.
+std::string Placeholders(const std::string& sql, int& count) {
+  std::string out = sql;
+  count = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '?') continue;
+    out[i] = '$';
+    int n = 0;
+    std::from_chars(out.data() + i + 1, out.data() + out.size(), n);
+    count = std::max(count, n);
+  }
+  return out;
+}
+
+class PostgresStatement final : public SqlStatement {
  public:
-  explicit PostgresStore(std::string url) : url_(std::move(url)) {
-    PGconn* conn = Connect();
-    try {
-      Migrate(conn);
-    } catch (...) {
-      PQfinish(conn);
-      throw;
-    }
-    idle_.push_back(conn);
+  PostgresStatement(PGconn* conn, std::string name, int parameters)
+      : conn_(conn),
+        name_(std::move(name)),
+        values_(static_cast<std::size_t>(parameters)),
+        pointers_(values_.size()) {
+    Reset();
   }
-  ~PostgresStore() override {
-    for (PGconn* conn : idle_) PQfinish(conn);
-  }
+  ~PostgresStatement() override { PQclear(result_); }
+  PostgresStatement(const PostgresStatement&) = delete;
+  PostgresStatement& operator=(const PostgresStatement&) = delete;
+  const std::string& name() const { return name_; }
+  std::size_t parameters() const { return values_.size(); }
 
-  std::optional<Placed> Add(const Submission& s) override {
-    Lease lease(*this, Lease::kWriting);
-    PGconn* conn = lease.conn;
-    const std::string score = std::to_string(s.score);
-    const char* score_param[] = {score.c_str()};
-    Run(conn, "BEGIN");
-    // One more at each level, locked in the order of the levels by every
-    // server alike; the exact score's row, held until the commit, puts the
-    // entries of one score in a line, and its new count is this entry's rank
-    // among its equals.
-    Result counts =
-        Run(conn,
-            "INSERT INTO board_counts (level, bucket, n) VALUES"
-            " (0, $1::bigint >> 24, 1), (1, $1::bigint >> 16, 1), (2, $1::bigint >> 8, 1),"
-            " (3, $1::bigint, 1)"
-            " ON CONFLICT (level, bucket) DO UPDATE SET n = board_counts.n + 1 RETURNING level, n",
-            1, score_param);
-    std::int64_t tie = 0;
-    for (int i = 0; i < counts.Rows(); ++i) {
-      if (counts.Int(i, 0) == 3) tie = counts.Int(i, 1);
+  void Bind(int i, std::int64_t v) override { Value(i) = std::to_string(v); }
+  void Bind(int i, std::string_view v) override { Value(i).assign(v); }
+  void BindNull(int i) override { null_[Index(i)] = true; }
+  bool Step() override {
+    if (result_ == nullptr) {
+      for (std::size_t i = 0; i < values_.size(); ++i) pointers_[i] = null_[i] ? nullptr : values_[i].c_str();
+      result_ = Check(conn_, PQexecPrepared(conn_, name_.c_str(), static_cast<int>(values_.size()),
+                                            pointers_.data(), nullptr, nullptr, 0));
+      row_ = 0;
+    } else {
+      ++row_;
     }
-    // Never before the latest entry of the same score, so it comes after
-    // every one of them (its id, drawn after that lock, is larger too).
-    std::int64_t submitted_us = s.submitted_us;
-    {
-      Result latest = Run(conn,
-                          "SELECT submitted FROM entries WHERE score = $1 "
-                          "ORDER BY submitted DESC, id DESC LIMIT 1",
-                          1, score_param);
-      if (latest.Rows() > 0) submitted_us = std::max(submitted_us, latest.Int(0, 0));
-    }
-    const std::string submitted = std::to_string(submitted_us);
-    const std::string frames = std::to_string(s.frames);
-    const std::string tie_text = std::to_string(tie);
-    const bool proven = !s.digest.empty();
-    const std::array<const char*, 8> params = {s.name.c_str(),
-                                               score.c_str(),
-                                               s.verified ? "true" : "false",
-                                               submitted.c_str(),
-                                               proven ? s.digest.c_str() : nullptr,
-                                               proven ? frames.c_str() : nullptr,
-                                               proven ? s.rules.c_str() : nullptr,
-                                               tie_text.c_str()};
-    Result r = Run(conn,
-                   "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, tie) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (digest) DO NOTHING RETURNING id",
-                   params.size(), params.data());
-    if (r.Rows() == 0) {  // the same game is already on the board
-      Run(conn, "ROLLBACK");
-      return std::nullopt;
-    }
-    Placed placed;
-    placed.id = r.Int(0, 0);
-    placed.place = QueryPlace(conn, placed.id).value_or(0);
-    Run(conn, "COMMIT");  // durable once it returns
-    return placed;
+    return row_ < PQntuples(result_);
   }
-
-  std::vector<Entry> Top(std::int64_t limit) override {
-    Lease lease(*this);
-    const std::string text = std::to_string(limit);
-    const char* params[] = {text.c_str()};
-    Result r = Run(lease.conn,
-                   "SELECT id, name, score, verified, submitted FROM entries "
-                   "ORDER BY score DESC, submitted ASC, id ASC LIMIT $1",
-                   1, params);
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(r.Rows()));
-    for (int i = 0; i < r.Rows(); ++i) {
-      entries.push_back(Entry{r.Int(i, 0), r.Text(i, 1), static_cast<std::int32_t>(r.Int(i, 2)),
-                              r.Text(i, 3) == "t", r.Int(i, 4)});
-    }
-    return entries;
+  std::int64_t Int(int col) override {
+    const char* p = PQgetvalue(result_, row_, col);
+    std::int64_t v = 0;
+    std::from_chars(p, p + PQgetlength(result_, row_, col), v);
+    return v;
   }
-
-  std::optional<std::int64_t> PlaceOf(std::int64_t id) override {
-    Lease lease(*this);
-    return QueryPlace(lease.conn, id);
+  std::string Text(int col) override {
+    return std::string(PQgetvalue(result_, row_, col),
+                       static_cast<std::size_t>(PQgetlength(result_, row_, col)));
   }
-
-  bool HasDigest(const std::string& digest) override {
-    if (digest.empty()) return false;  // typed entries have none
-    Lease lease(*this);
-    const char* params[] = {digest.c_str()};
-    return Run(lease.conn, "SELECT 1 FROM entries WHERE digest = $1", 1, params).Rows() > 0;
-  }
-
-  bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
-                       std::int64_t most) override {
-    Lease lease(*this, Lease::kWriting);
-    PGconn* conn = lease.conn;
-    const std::string since = std::to_string(now_us - window_us);
-    const std::string now = std::to_string(now_us);
-    const char* client_since[] = {client.c_str(), since.c_str()};
-    Run(conn, "BEGIN");
-    // The table is unlogged and the commit does not wait for the disk: these
-    // rows only pace clients, and every submission writes one.
-    Run(conn, "SET LOCAL synchronous_commit = off");
-    // One client's submissions are counted one at a time, whichever server
-    // they reach.
-    const char* lock[] = {kPaceLock, client.c_str()};
-    Run(conn, "SELECT pg_advisory_xact_lock($1::integer, hashtext($2))", 2, lock);
-    if (++pace_calls_ % 256 == 0) {
-      const char* old[] = {since.c_str()};
-      Run(conn, "DELETE FROM recent_submissions WHERE at <= $1", 1, old);
-    }
-    const bool allowed =
-        Run(conn, "SELECT COUNT(*) FROM recent_submissions WHERE client = $1 AND at > $2", 2, client_since)
-            .Int(0, 0) < most;
-    if (allowed) {
-      const char* add[] = {client.c_str(), now.c_str()};
-      Run(conn, "INSERT INTO recent_submissions (client, at) VALUES ($1, $2)", 2, add);
-    }
-    Run(conn, "COMMIT");
-    return allowed;
+  bool Bool(int col) override { return *PQgetvalue(result_, row_, col) == 't'; }
+  void Reset() noexcept override {
+    PQclear(result_);
+    result_ = nullptr;
+    null_.assign(values_.size(), true);  // until bound
   }
 
  private:
-  // A connection of the pool for the length of one call. One that a
-  // statement failed on is closed rather than pooled (it may be broken, in a
-  // transaction, or opened read-only), and a fresh one is opened next time.
-  struct Lease {
-    enum Use { kReading, kWriting };
-    explicit Lease(PostgresStore& store, Use use = kReading)
-        : store(store), exceptions(std::uncaught_exceptions()) {
-      std::vector<PGconn*> stale;
-      {
-        std::lock_guard lock(store.mutex_);
-        while (conn == nullptr && !store.idle_.empty()) {
-          conn = store.idle_.back();
-          store.idle_.pop_back();
-          // Opened while the database was read-only: it stays so whatever
-          // the database says now, so it may only read.
-          if (use == kWriting && ReadOnlySession(conn)) {
-            stale.push_back(conn);
-            conn = nullptr;
-          }
+  std::size_t Index(int i) const {
+    if (i < 1 || static_cast<std::size_t>(i) > values_.size())
+      throw StoreError("postgresql: no parameter ?" + std::to_string(i));
+    return static_cast<std::size_t>(i - 1);
+  }
+  std::string& Value(int i) {
+    const std::size_t at = Index(i);
+    null_[at] = false;
+    return values_[at];
+  }
+
+  PGconn* conn_;
+  const std::string name_;
+  std::vector<std::string> values_;
+  std::vector<const char*> pointers_;
+  std::vector<bool> null_;
+  PGresult* result_ = nullptr;
+  int row_ = 0;
+};
+
+class PostgresConnection final : public SqlConnection {
+ public:
+  explicit PostgresConnection(const std::string& url) {
+    // A database that does not answer is given up on after 10 s; settings in
+    // the URL itself come later and win.
+    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "potamop-ranking", url.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+      std::string message = "postgresql: " + OneLine(conn_ ? PQerrorMessage(conn_) : "out of memory");
+      PQfinish(conn_);
+      throw StoreError(message);
+    }
+    // Notices ("already exists, skipping" at every start) are no errors.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+  }
+  ~PostgresConnection() override {
+    statements_.clear();
+    PQfinish(conn_);
+  }
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  SqlStatement& Prepare(const std::string& sql) override { return Prepared(sql); }
+
+  // The whole list in one exchange (libpq's pipeline): on a database a
+  // round trip away, a batch of entries costs one wait instead of two for
+  // every entry.
+  void RunTogether(std::vector<SqlCall>& calls) override {
+    std::vector<const PostgresStatement*> statements;
+    statements.reserve(calls.size());
+    for (const SqlCall& call : calls) statements.push_back(&Prepared(call.sql));
+    if (PQenterPipelineMode(conn_) != 1) Fail(conn_, nullptr);
+    std::vector<std::string> numbers;
+    std::vector<const char*> values;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const std::vector<SqlValue>& parameters = calls[i].parameters;
+      if (parameters.size() != statements[i]->parameters())
+        throw StoreError("postgresql: parameters do not match the statement");
+      numbers.assign(parameters.size(), std::string());
+      values.assign(parameters.size(), nullptr);
+      for (std::size_t p = 0; p < parameters.size(); ++p) {
+        if (const auto* number = std::get_if<std::int64_t>(&parameters[p])) {
+          numbers[p] = std::to_string(*number);
+          values[p] = numbers[p].c_str();
+        } else if (const auto* text = std::get_if<std::string>(&parameters[p])) {
+          values[p] = text->c_str();
         }
       }
-      for (PGconn* c : stale) PQfinish(c);
-      if (conn == nullptr) conn = store.Connect();
-    }
-    ~Lease() {
-      if (std::uncaught_exceptions() > exceptions || PQstatus(conn) != CONNECTION_OK ||
-          PQtransactionStatus(conn) != PQTRANS_IDLE) {
-        PQfinish(conn);
-        return;
+      if (PQsendQueryPrepared(conn_, statements[i]->name().c_str(), static_cast<int>(values.size()),
+                              values.data(), nullptr, nullptr, 0) != 1) {
+        Fail(conn_, nullptr);
       }
-      std::lock_guard lock(store.mutex_);
-      store.idle_.push_back(conn);
     }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    PostgresStore& store;
-    const int exceptions;
-    PGconn* conn = nullptr;
-  };
+    if (PQpipelineSync(conn_) != 1) Fail(conn_, nullptr);
+    // Every result is read up to the sync, so that the connection leaves
+    // the pipeline whole; the first error is the one told.
+    std::string error;
+    for (SqlCall& call : calls) {
+      PGresult* r = PQgetResult(conn_);
+      if (r == nullptr) Fail(conn_, nullptr);  // the server is gone
+      const ExecStatusType status = PQresultStatus(r);
+      call.rows.clear();
+      if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+        for (int row = 0; row < PQntuples(r); ++row) {
+          auto& out = call.rows.emplace_back();
+          for (int c = 0; c < call.columns; ++c) {
+            std::int64_t v = 0;
+            const char* text = PQgetvalue(r, row, c);
+            std::from_chars(text, text + PQgetlength(r, row, c), v);
+            out.push_back(v);
+          }
+        }
+      } else if (error.empty()) {
+        error = OneLine(status == PGRES_PIPELINE_ABORTED ? "a statement before this one failed"
+                                                         : PQresultErrorMessage(r));
+      }
+      PQclear(r);
+      PQclear(PQgetResult(conn_));  // the end of this statement's results
+    }
+    PGresult* sync = PQgetResult(conn_);
+    const bool synced = PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    if (!synced || PQexitPipelineMode(conn_) != 1) Fail(conn_, nullptr);
+    if (!error.empty()) throw StoreError("postgresql: " + error);
+  }
 
-  // The server reports both settings to the client as the session starts
-  // (and in_hot_standby again when a standby is promoted).
-  static bool ReadOnlySession(PGconn* conn) {
+  void Exec(const std::string& sql) override { PQclear(Check(conn_, PQexec(conn_, sql.c_str()))); }
+  bool Healthy() override {
+    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE &&
+           PQpipelineStatus(conn_) == PQ_PIPELINE_OFF;
+  }
+  // The server reports both settings as the session starts (and
+  // in_hot_standby again when a standby is promoted).
+  bool ReadOnly() override {
     for (const char* name : {"default_transaction_read_only", "in_hot_standby"}) {
-      const char* value = PQparameterStatus(conn, name);
+      const char* value = PQparameterStatus(conn_, name);
       if (value != nullptr && std::string_view(value) == "on") return true;
     }
     return false;
   }
 
-  // An entry's place: its rank among equal scores plus the entries of better
-  // scores, summed from the counts level by level (the better buckets of
-  // score >> 24, then those within its own bucket at >> 16, >> 8 and exact).
-  static std::optional<std::int64_t> QueryPlace(PGconn* conn, std::int64_t id) {
-    const std::string text = std::to_string(id);
-    const char* params[] = {text.c_str()};
-    Result r = Run(conn,
-                   "SELECT (e.tie"
-                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 0"
-                   "    AND bucket > (e.score >> 24))"
-                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 1"
-                   "    AND bucket > (e.score >> 16) AND bucket <= ((e.score >> 16) | 255))"
-                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 2"
-                   "    AND bucket > (e.score >> 8) AND bucket <= ((e.score >> 8) | 255))"
-                   " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 3"
-                   "    AND bucket > e.score AND bucket <= (e.score | 255)))::bigint"
-                   " FROM entries e WHERE e.id = $1",
-                   1, params);
-    if (r.Rows() == 0) return std::nullopt;
-    return r.Int(0, 0);
-  }
-
-  PGconn* Connect() {
-    // A database that does not answer is given up on after 10 s; settings in
-    // the URL itself come later and win.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"10", "potamop-ranking", url_.c_str(), nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 1);
-    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-      std::string message = "postgresql: " + OneLine(conn ? PQerrorMessage(conn) : "out of memory");
-      PQfinish(conn);
-      throw StoreError(message);
+ private:
+  PostgresStatement& Prepared(const std::string& sql) {
+    auto& statement = statements_[sql];
+    if (statement == nullptr) {
+      int parameters = 0;
+      const std::string text = Placeholders(sql, parameters);
+      std::string name = "p";
+      name += std::to_string(statements_.size());
+      PQclear(Check(conn_, PQprepare(conn_, name.c_str(), text.c_str(), parameters, nullptr)));
+      statement = std::make_unique<PostgresStatement>(conn_, std::move(name), parameters);
     }
-    // Notices ("already exists, skipping" at every start) are no errors.
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    return conn;
+    return *statement;
   }
 
-  // Servers starting side by side take turns under an advisory lock held
-  // for the migration's transaction.
-  static void Migrate(PGconn* conn) {
-    Run(conn, "BEGIN");
-    try {
-      const char* lock[] = {kMigrationLock};
-      Run(conn, "SELECT pg_advisory_xact_lock($1::bigint)", 1, lock);
-      Run(conn, "CREATE TABLE IF NOT EXISTS ranking_schema (version INTEGER NOT NULL)");
-      Result v = Run(conn, "SELECT COALESCE(MAX(version), 0) FROM ranking_schema");
-      const std::int64_t version = v.Int(0, 0);
-      if (version > kSchemaVersion) {
-        throw StoreError("database schema version " + std::to_string(version) +
-                         " is newer than this server's (" + std::to_string(kSchemaVersion) + ")");
-      }
-      if (version < 1) {
-        Run(conn,
-            "CREATE TABLE entries ("
-            " id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"
-            " name TEXT NOT NULL,"
-            " score INTEGER NOT NULL CHECK (score >= 0),"
-            " verified BOOLEAN NOT NULL,"
-            " submitted BIGINT NOT NULL,"
-            " digest TEXT UNIQUE,"
-            " frames BIGINT,"
-            " rules TEXT)");
-        Run(conn, "CREATE INDEX entries_board ON entries (score DESC, submitted, id)");
-      }
-      if (version < 2) {
-        // The counts and the ranks among equals, from the entries already
-        // on the board: every one keeps its place.
-        Run(conn, "ALTER TABLE entries ADD COLUMN tie BIGINT NOT NULL DEFAULT 0");
-        Run(conn,
-            "UPDATE entries SET tie = r.tie FROM (SELECT id, row_number() OVER "
-            "(PARTITION BY score ORDER BY submitted, id) AS tie FROM entries) AS r WHERE entries.id = r.id");
-        Run(conn,
-            "CREATE TABLE board_counts (level INTEGER NOT NULL, bucket BIGINT NOT NULL,"
-            " n BIGINT NOT NULL, PRIMARY KEY (level, bucket))");
-        Run(conn,
-            "INSERT INTO board_counts (level, bucket, n)"
-            " SELECT 0, score >> 24, COUNT(*) FROM entries GROUP BY score >> 24"
-            " UNION ALL SELECT 1, score >> 16, COUNT(*) FROM entries GROUP BY score >> 16"
-            " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
-            " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
-      }
-      if (version < 3) {
-        Run(conn, "CREATE UNLOGGED TABLE recent_submissions (client TEXT NOT NULL, at BIGINT NOT NULL)");
-        Run(conn, "CREATE INDEX recent_submissions_client ON recent_submissions (client, at)");
-        Run(conn, "CREATE INDEX recent_submissions_at ON recent_submissions (at)");
-      }
-      if (version < kSchemaVersion) {
-        const std::string text = std::to_string(kSchemaVersion);
-        const char* params[] = {text.c_str()};
-        Run(conn, "DELETE FROM ranking_schema");
-        Run(conn, "INSERT INTO ranking_schema (version) VALUES ($1)", 1, params);
-      }
-      Run(conn, "COMMIT");
-    } catch (...) {
-      PQclear(PQexec(conn, "ROLLBACK"));
-      throw;
-    }
-  }
-
-  std::string url_;
-  std::mutex mutex_;
-  std::vector<PGconn*> idle_;
-  std::atomic<std::uint64_t> pace_calls_{0};
+  PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> statements_;
 };
 
 }  // namespace
 
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url) {
-  return std::make_unique<PostgresStore>(url);
+  // Any numbers 0..2^31 will do; all servers on one database agree on them.
+  SqlDialect dialect{
+      .begin_write = "BEGIN",
+      .id_column = "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY",
+      .boolean = "BOOLEAN",
+      .counts_options = "",
+      .unlogged = "UNLOGGED ",
+      .migration_lock = "SELECT pg_advisory_xact_lock(726305)",
+      // Servers enter their batches in turn: places, per-score counts and
+      // ranks among equals stay true, and two batches never wait for each
+      // other's rows of the counts.
+      .board_lock = "SELECT pg_advisory_xact_lock(726307)",
+      .pace_lock = "SELECT pg_advisory_xact_lock(726306)",
+      // The database's own synchronous_commit (on, unless its keeper chose
+      // otherwise) for the board; the count's unlogged table need not wait.
+      .durable_commits = "RESET synchronous_commit",
+      .loose_commits = "SET synchronous_commit = off",
+  };
+  return OpenSqlStore(SqlBackend{dialect, [url] { return std::make_unique<PostgresConnection>(url); }});
 }
 
 }  // namespace potamop::ranking

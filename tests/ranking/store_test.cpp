@@ -1,7 +1,8 @@
 // The board's storage on its own: places against a plain sort of the same
-// entries, a board of the first schema brought up to date, digests, racing
-// submissions, and the pool once the database was read-only for a while. On
-// SQLite, or on PostgreSQL when POTAMOP_RANKING_TEST_DB names one.
+// entries, boards of older schemas brought up to date, digests, racing
+// submissions sharing commits, a database failing under waiting callers,
+// and the pool once the database was read-only for a while. On SQLite, or on
+// PostgreSQL when POTAMOP_RANKING_TEST_DB names one.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -10,9 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,6 +78,37 @@ class RawDb {
   sqlite3* lite_ = nullptr;
   PGconn* pg_ = nullptr;
 };
+
+// Every writer of the board waits while this holds the database's write lock
+// (SQLite) or the counts' table (PostgreSQL), so that submissions pile up
+// behind it and go in together once it lets go.
+class WritesHeld {
+ public:
+  explicit WritesHeld(const std::string& url) : db_(url) {
+    if (url.starts_with("sqlite:")) {
+      db_.Query("BEGIN IMMEDIATE");
+    } else {
+      db_.Query("BEGIN");
+      db_.Query("LOCK TABLE board_counts IN EXCLUSIVE MODE");
+    }
+  }
+  ~WritesHeld() { Release(); }
+  WritesHeld(const WritesHeld&) = delete;
+  WritesHeld& operator=(const WritesHeld&) = delete;
+  // Runs `sql` in the holding transaction.
+  void Query(const std::string& sql) { db_.Query(sql); }
+  void Release() {
+    if (held_) db_.Query("COMMIT");
+    held_ = false;
+  }
+
+ private:
+  RawDb db_;
+  bool held_ = true;
+};
+
+// Long enough for threads started now to be waiting on the store.
+void LetThemQueue() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
 // The board by brute force: every entry kept, sorted when asked.
 struct Board {
@@ -304,6 +339,157 @@ TEST_F(StoreTest, RacingSubmissionsKeepExactPlacesAndOneCopyOfAGame) {
   // A place can only fall as entries come after it.
   for (const auto& mine : placed) {
     for (const Placed& p : mine) EXPECT_LE(p.place, store->PlaceOf(p.id).value_or(0));
+  }
+}
+
+// Many submissions at once share commits: each still gets an id of its own
+// and exactly the place a lone submission would have had at its turn.
+TEST_F(StoreTest, ConcurrentSubmissionsGetTheirOwnIdsAndExactPlaces) {
+  auto store = OpenStore(EmptyDatabase());
+  constexpr int kThreads = 32;
+  constexpr int kEach = 12;
+  struct Added {
+    Placed placed;
+    std::int32_t score;
+    std::int64_t submitted;
+  };
+  std::vector<std::vector<Added>> added(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Few scores and clocks that disagree: equal scores meet in one
+        // commit, dated out of order.
+        const std::int32_t score = std::array<std::int32_t, 5>{0, 7, 255, 256, 16777216}[(i * 3 + t) % 5];
+        const std::int64_t submitted = 1000 + i * 10 - (t % 7) * 25;
+        if (auto p = store->Add(Typed(score, submitted))) added[t].push_back({*p, score, submitted});
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  std::vector<Added> all;
+  for (const auto& mine : added) all.insert(all.end(), mine.begin(), mine.end());
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+  std::sort(all.begin(), all.end(), [](const Added& a, const Added& b) { return a.placed.id < b.placed.id; });
+  // Entered in the order of their ids: each place as the board stood then.
+  Board board;
+  std::set<std::int64_t> ids;
+  for (const Added& a : all) {
+    EXPECT_TRUE(ids.insert(a.placed.id).second) << "id " << a.placed.id << " twice";
+    board.Enter(a.placed.id, a.score, a.submitted);
+    EXPECT_EQ(a.placed.place, board.PlaceOf(a.placed.id)) << "id " << a.placed.id;
+  }
+  ExpectBoard(*store, board);
+}
+
+// Copies of one game waiting together for one commit: one goes in, the
+// others are refused and leave no trace, and the typed scores beside them
+// all go in.
+TEST_F(StoreTest, OneCopyOfAGameGoesInFromOneCommit) {
+  const std::string url = EmptyDatabase();
+  auto store = OpenStore(url);
+  Board board;
+  std::vector<std::future<std::optional<Placed>>> first, copies, typed;
+  {
+    WritesHeld held(url);
+    // The first commit waits on the held database; everything after it
+    // gathers for the next one.
+    first.push_back(std::async(std::launch::async, [&] { return store->Add(Typed(50, 1)); }));
+    LetThemQueue();
+    for (int i = 0; i < 6; ++i) {
+      copies.push_back(
+          std::async(std::launch::async, [&] { return store->Add(Proven(100, 2, "one game")); }));
+      typed.push_back(std::async(std::launch::async, [&, i] { return store->Add(Typed(100, 3 + i)); }));
+    }
+    LetThemQueue();
+  }
+  std::vector<std::pair<Placed, std::int64_t>> entered;  // with its time
+  const auto p = first[0].get();
+  ASSERT_TRUE(p.has_value());
+  entered.push_back({*p, 1});
+  int in = 0;
+  for (auto& c : copies) {
+    if (const auto placed = c.get()) entered.push_back({*placed, 2}), ++in;
+  }
+  EXPECT_EQ(in, 1);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto placed = typed[i].get();
+    ASSERT_TRUE(placed.has_value());
+    entered.push_back({*placed, 3 + static_cast<std::int64_t>(i)});
+  }
+  std::sort(entered.begin(), entered.end(),
+            [](const auto& a, const auto& b) { return a.first.id < b.first.id; });
+  for (const auto& [placed, submitted] : entered) {
+    board.Enter(placed.id, placed.id == p->id ? 50 : 100, submitted);
+    EXPECT_EQ(placed.place, board.PlaceOf(placed.id));
+  }
+  ExpectBoard(*store, board);
+  EXPECT_TRUE(store->HasDigest("one game"));
+}
+
+// The database failing under a crowd of waiting submissions: every one of
+// them is answered with a StoreError, none is left waiting.
+TEST_F(StoreTest, EveryWaitingSubmissionHearsOfAFailedCommit) {
+  const std::string url = EmptyDatabase();
+  auto store = OpenStore(url);
+  ASSERT_TRUE(store->Add(Typed(1, 1)).has_value());
+  std::vector<std::future<bool>> waiting;
+  {
+    WritesHeld held(url);
+    for (int i = 0; i < 12; ++i) {
+      waiting.push_back(std::async(std::launch::async, [&, i] {
+        try {
+          store->Add(Typed(i, 2));
+        } catch (const StoreError&) {
+          return true;
+        }
+        return false;
+      }));
+    }
+    LetThemQueue();
+    // The board goes from under them.
+    held.Query("DROP TABLE entries");
+    held.Query("DROP TABLE board_counts");
+  }
+  for (auto& w : waiting) {
+    ASSERT_EQ(w.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(w.get());
+  }
+}
+
+// A board of the second schema gains the submissions' count and keeps every
+// place; a board of a schema newer than this server's is left alone.
+TEST_F(StoreTest, ASecondSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
+  for (const int version : {2, kSchemaVersion + 1}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::string url = EmptyDatabase();
+    Board board;
+    {
+      auto store = OpenStore(url);
+      for (const auto& [score, submitted] :
+           std::vector<std::pair<std::int32_t, std::int64_t>>{{5, 1}, {300, 2}, {5, 1}, {70000, 3}, {0, 4}}) {
+        const auto placed = store->Add(Typed(score, submitted));
+        ASSERT_TRUE(placed.has_value());
+        board.Enter(placed->id, score, submitted);
+      }
+    }
+    {
+      RawDb raw(url);
+      // The third schema added only the count of recent submissions.
+      if (version == 2) raw.Query("DROP TABLE recent_submissions");
+      raw.Query("UPDATE ranking_schema SET version = " + std::to_string(version));
+    }
+    if (version > kSchemaVersion) {
+      EXPECT_THROW(OpenStore(url), StoreError);
+      EXPECT_EQ(RawDb(url).Query("SELECT MAX(version) FROM ranking_schema"), version);
+      continue;
+    }
+    auto store = OpenStore(url);
+    EXPECT_EQ(RawDb(url).Query("SELECT MAX(version) FROM ranking_schema"), kSchemaVersion);
+    ExpectBoard(*store, board);
+    EXPECT_TRUE(store->CountSubmission("192.0.2.7", 1000, 60'000'000, 1));
+    EXPECT_FALSE(store->CountSubmission("192.0.2.7", 2000, 60'000'000, 1));
   }
 }
 

@@ -1,0 +1,52 @@
+// The board's SQL, written once for SQLite and PostgreSQL: the schema and its
+// migration, an entry going in, a place, the best entries, a digest, the
+// count of one client's submissions. Each runs on one connection inside
+// whatever transaction its caller holds; the store (OpenSqlStore) holds them.
+//
+// How a place is found on a board of millions is told in store.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ranking/sql_connection.h"
+#include "ranking/store.h"
+
+namespace potamop::ranking {
+
+// Creates the board or brings an older one up to kSchemaVersion, in one
+// transaction; a database of a newer version is refused (StoreError).
+void MigrateBoard(SqlConnection& connection, const SqlDialect& dialect);
+
+// The writes, as statements added to a transaction's calls (run together,
+// SqlConnection::RunTogether), and what they gave once run. The caller
+// holds the write transaction and the dialect's lock around them.
+//
+// Enters one submission: its counts, then the entry, with its place read
+// before the transaction ends. nullopt (and nothing changed) when a proven
+// entry of the same game is on the board, entered earlier in the same
+// transaction included.
+inline constexpr std::size_t kCallsPerEntry = 2;
+void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& submission);
+std::optional<Placed> EnteredOnBoard(const SqlCall* calls);  // the entry's kCallsPerEntry
+
+// Counts one submission of `client` unless it made `most` since `since_us`:
+// then false and nothing counted.
+void CountRecent(std::vector<SqlCall>& calls, const std::string& client, std::int64_t now_us,
+                 std::int64_t since_us, std::int64_t most);
+bool CountedRecent(const SqlCall& call);
+// Removes the counted submissions made at `since_us` or before.
+void ForgetRecent(std::vector<SqlCall>& calls, std::int64_t since_us);
+
+std::optional<std::int64_t> PlaceOnBoard(SqlConnection& connection, std::int64_t id);
+std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
+bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
+
+// The store over a backend: its SQL from this file, one pool of connections,
+// and one writer that enters every submission waiting in one commit.
+std::unique_ptr<Store> OpenSqlStore(SqlBackend backend);
+
+}  // namespace potamop::ranking
