@@ -28,7 +28,10 @@ inline constexpr std::chrono::milliseconds kStopGrace{8000};
 
 struct ServerConfig {
   std::string base = "/ranking";  // no trailing '/'; "" for the root
-  std::size_t store_threads = 4;  // requests that read or write the board at once
+  // Requests that read or write the board at once. The store enters every
+  // submission waiting in one commit, so a thread each for many clients
+  // lets them share it.
+  std::size_t store_threads = 32;
   std::size_t proof_workers = 0;  // re-runs at once; 0: one a core
   std::size_t proofs_waiting = 16;
   std::chrono::milliseconds stop_grace = kStopGrace;
