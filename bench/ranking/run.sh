@@ -1,7 +1,7 @@
 #!/bin/sh
 # bench/ranking/run.sh [BUILD_DIR]: the ranking server under load on
 # loopback, on SQLite and on PostgreSQL (started in a scratch folder by
-# tests/ranking/with_postgres.sh): 8 clients x 500 typed scores (then
+# tests/ranking/with_postgres.sh): 32 clients x 250 typed scores (then
 # checked: nothing lost, nothing doubled), then 8 clients x 40 uploads of
 # 5-minute game records, each re-run (proven once, 409 after that), with
 # requests a second, proofs a second, latencies and the server's memory. Prints figures; never fails
@@ -47,7 +47,7 @@ done
 rss() { grep "^$1:" "/proc/$pid/status" | awk '{printf "%.1f MB", $2/1024}'; }
 sleep 0.5
 echo "== $kind: server at rest $(rss VmRSS)"
-"$load" --port "$port" --clients 8 --count 500 --seconds 120 --ids "$out.ids" --check "$db"
+"$load" --port "$port" --clients 32 --count 250 --seconds 120 --ids "$out.ids" --check "$db"
 echo "   after typed scores: resident $(rss VmRSS), peak $(rss VmHWM)"
 if [ -n "${POTAMOP_BENCH_RECORDS:-}" ]; then
   # shellcheck disable=SC2086
