@@ -79,6 +79,9 @@ class Query {
 
 // Where the databases' SQL differs, as words to put in it.
 struct SqlDialect {
+  // One connection writes at a time, whatever it writes (SQLite's file):
+  // counting submissions waits its turn on the board's writer.
+  bool one_writer;
   const char* begin_write;     // a transaction that will write
   const char* id_column;       // entries.id, drawn by the database
   const char* boolean;         // the type of a flag

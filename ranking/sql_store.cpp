@@ -1,13 +1,13 @@
 // The board's store on either database. Reads lease a pooled connection of
-// their own. Writes go to one writer thread: whatever submissions are waiting
+// their own. Writes go to a writer thread: whatever submissions are waiting
 // when it comes round are entered in one transaction, one after another (each
 // with its own id and place, as if entered alone), and committed once; each
 // caller is answered when that commit has reached the disk, or with the
-// StoreError that ended it. Submissions to count go the same way, just before
-// the entries, in a transaction of their own whose commit does not wait for
-// the disk. On SQLite both take the file's one write lock, which a single
-// writer never waits for; on PostgreSQL each transaction's statements go to
-// the server in one exchange.
+// StoreError that ended it. Submissions to count go the same way, in a
+// transaction of their own whose commit does not wait for the disk: on
+// SQLite, whose file takes one writer at a time, by the same thread just
+// before the entries; on PostgreSQL by a writer of their own. There each
+// transaction's statements go to the server in one exchange.
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -55,11 +55,14 @@ struct WaitingCount : Waiting {
 class SqlStore final : public Store {
  public:
   explicit SqlStore(SqlBackend backend)
-      : dialect_(backend.dialect), pool_(backend.connect, kMostConnections) {
+      : dialect_(backend.dialect),
+        pool_(backend.connect, kMostConnections),
+        counter_(dialect_.one_writer ? &enterer_ : &own_counter_) {
     std::unique_ptr<SqlConnection> first = backend.connect();
     MigrateBoard(*first, dialect_);
     pool_.Give(std::move(first));
-    writer_ = std::thread([this] { Write(); });
+    enterer_.thread = std::thread([this] { Write(enterer_); });
+    if (counter_ == &own_counter_) own_counter_.thread = std::thread([this] { Write(own_counter_); });
   }
 
   ~SqlStore() override {
@@ -67,21 +70,23 @@ class SqlStore final : public Store {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    work_.notify_one();
-    writer_.join();
+    for (Writer* writer : {&enterer_, &own_counter_}) {
+      writer->work.notify_one();
+      if (writer->thread.joinable()) writer->thread.join();
+    }
   }
 
   std::optional<Placed> Add(const Submission& submission) override {
     if (submission.score < 0) throw StoreError("a score below 0 has no place on the board");
     WaitingAdd add(submission);
-    Wait(add, adds_);
+    Wait(add, adds_, enterer_);
     return add.placed;
   }
 
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override {
     WaitingCount count(client, now_us, now_us - window_us, most);
-    Wait(count, counts_);
+    Wait(count, counts_, *counter_);
     return count.allowed;
   }
 
@@ -102,15 +107,21 @@ class SqlStore final : public Store {
   }
 
  private:
+  // A thread that runs the transactions of the queues it serves.
+  struct Writer {
+    std::condition_variable work;
+    std::thread thread;
+  };
+
   template <class W>
-  void Wait(W& waiting, std::vector<W*>& queue) {
+  void Wait(W& waiting, std::vector<W*>& queue, Writer& writer) {
     std::future<void> answered = waiting.answered.get_future();
     {
       std::lock_guard lock(mutex_);
       if (stopping_) throw StoreError("the board is closing");
       queue.push_back(&waiting);
     }
-    work_.notify_one();
+    writer.work.notify_one();
     answered.wait();
     if (waiting.error) std::rethrow_exception(waiting.error);
   }
@@ -123,21 +134,26 @@ class SqlStore final : public Store {
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
   }
 
-  void Write() {
+  void Write(Writer& self) {
+    const bool counting = counter_ == &self;
+    const bool entering = &enterer_ == &self;
     std::vector<WaitingCount*> counts;
     std::vector<WaitingAdd*> adds;
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [&] { return stopping_ || !counts_.empty() || !adds_.empty(); });
-      if (counts_.empty() && adds_.empty()) return;  // stopping, and every caller answered
-      TakeSome(counts_, counts);
-      TakeSome(adds_, adds);
+      const auto waiting = [&] { return (counting && !counts_.empty()) || (entering && !adds_.empty()); };
+      self.work.wait(lock, [&] { return stopping_ || waiting(); });
+      if (!waiting()) return;  // stopping, and every caller answered
+      if (counting) TakeSome(counts_, counts);
+      if (entering) TakeSome(adds_, adds);
       lock.unlock();
       // One connection for both, whose cache of the board's pages stays
       // true from one commit to the next.
       std::optional<ConnectionPool::Lease> lease;
       if (!counts.empty()) CountAll(lease, counts);
       if (!adds.empty()) EnterAll(lease, adds);
+      counts.clear();
+      adds.clear();
       lease.reset();
       lock.lock();
     }
@@ -216,12 +232,13 @@ class SqlStore final : public Store {
   const SqlDialect dialect_;
   ConnectionPool pool_;
   std::mutex mutex_;
-  std::condition_variable work_;
   std::vector<WaitingCount*> counts_;
   std::vector<WaitingAdd*> adds_;
   bool stopping_ = false;
-  std::size_t counted_ = 0;  // the writer's own
-  std::thread writer_;
+  std::size_t counted_ = 0;  // the counting writer's own
+  Writer enterer_;           // enters submissions
+  Writer own_counter_;       // counts them where that needs no turn of the enterer's
+  Writer* const counter_;
 };
 
 }  // namespace

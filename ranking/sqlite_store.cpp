@@ -120,6 +120,7 @@ class SqliteConnection final : public SqlConnection {
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
   SqlDialect dialect{
+      .one_writer = true,
       .begin_write = "BEGIN IMMEDIATE",  // the write lock now, not at the first write
       .id_column = "INTEGER PRIMARY KEY AUTOINCREMENT",
       .boolean = "INTEGER",
