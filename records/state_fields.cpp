@@ -13,7 +13,7 @@ constexpr bool kIs = std::is_same_v<std::remove_cvref_t<T>, U>;
 
 // A field of a kind the list may not hold stops the build here.
 template <typename T>
-constexpr bool kUnknownField = false;
+struct UnknownField : std::false_type {};
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void AppendState(std::string& o, const GameState& s, StateFields which) {
         } else if constexpr (kIs<F, std::string>) {
           out.Text(f);
         } else {
-          static_assert(kUnknownField<F>, "a state field of a kind the record cannot hold");
+          static_assert(UnknownField<F>::value, "a state field of a kind the record cannot hold");
         }
       },
       which);
@@ -73,7 +73,7 @@ void ReadState(Cursor& c, GameState& s) {
       if (n > kMaxTableStampBytes) c.Fail();
       f = std::string(c.Bytes(n));
     } else {
-      static_assert(kUnknownField<F>, "a state field of a kind the record cannot hold");
+      static_assert(UnknownField<F>::value, "a state field of a kind the record cannot hold");
     }
   });
 }
