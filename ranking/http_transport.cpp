@@ -45,8 +45,10 @@ std::string Lower(std::string_view text) {
 
 // After an answer that ends the connection, what the client still sends is
 // read and dropped for a moment (up to this much), so closing does not reset
-// the connection before the client has read the answer.
-constexpr std::size_t kLingerBytes = 256 * 1024;
+// the connection before the client has read the answer. Many clients write
+// the whole body before they read: one that sends a few MiB to a 1 MiB limit
+// still gets its 413 rather than a reset. Dropped bytes cost no memory.
+constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds kLingerTime{1000};
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,9 @@ std::string Pass(std::int32_t score) { return std::to_string(PassCode(score)); }
 // A server on a fresh board for each test, stopped by SIGTERM at its end.
 class RankingApi : public ::testing::Test {
  protected:
+  // The HTTP client writes without MSG_NOSIGNAL: a server that resets a
+  // connection must fail the test with a message, not end the test program.
+  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
   void SetUp() override {
     client_ = NewClient();
     ASSERT_FALSE(db_.url().empty());
