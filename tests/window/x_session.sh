@@ -74,7 +74,7 @@ expect_exit_0() {
     wait "$game_pid"
     local rc=$?
     game_pid=""
-    [ "$rc" -eq 0 ] && pass "exit 0 on $1" || fail "exit code $rc on $1"
+    [ "$rc" -eq 0 ] && pass "exit 0 on $1" || fail "exit code $rc on $1: $(tail -c 600 "$work/stderr.txt" 2>/dev/null)"
   else
     fail "still running after $1"
   fi
