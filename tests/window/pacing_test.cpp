@@ -63,6 +63,16 @@ TEST(FramePacer, LateFrameKeepsGridButStallReanchorsWithoutBurst) {
   EXPECT_EQ(pacer.Due(), 900000u);
 }
 
+// The box a letterbox found, and where it puts a pointer at (ax, ay).
+void ExpectBox(const Letterbox& b, const Letterbox& box, int ax, int ay, int sx, int sy) {
+  EXPECT_EQ(b.x, box.x);
+  EXPECT_EQ(b.y, box.y);
+  EXPECT_EQ(b.w, box.w);
+  EXPECT_EQ(b.h, box.h);
+  EXPECT_EQ(b.ToSurfaceX(ax), sx);
+  EXPECT_EQ(b.ToSurfaceY(ay), sy);
+}
+
 TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
   struct Case {
     int area_w, area_h;
@@ -85,13 +95,7 @@ TEST(Letterbox, MapsAreaPixelsToSurfacePixelsThroughTheSameTransform) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.area_w << "x" << c.area_h << " at " << c.ax << "," << c.ay);
-    const Letterbox b = Letterbox::Fit(c.area_w, c.area_h);
-    EXPECT_EQ(b.x, c.box.x);
-    EXPECT_EQ(b.y, c.box.y);
-    EXPECT_EQ(b.w, c.box.w);
-    EXPECT_EQ(b.h, c.box.h);
-    EXPECT_EQ(b.ToSurfaceX(c.ax), c.sx);
-    EXPECT_EQ(b.ToSurfaceY(c.ay), c.sy);
+    ExpectBox(Letterbox::Fit(c.area_w, c.area_h), c.box, c.ax, c.ay, c.sx, c.sy);
   }
 }
 
@@ -112,13 +116,7 @@ TEST(Letterbox, AResizedWindowShowsTheLargestWholeMultipleCentredAndMapsThePoint
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.area_w << "x" << c.area_h << " at " << c.ax << "," << c.ay);
-    const Letterbox b = Letterbox::FitWhole(c.area_w, c.area_h);
-    EXPECT_EQ(b.x, c.box.x);
-    EXPECT_EQ(b.y, c.box.y);
-    EXPECT_EQ(b.w, c.box.w);
-    EXPECT_EQ(b.h, c.box.h);
-    EXPECT_EQ(b.ToSurfaceX(c.ax), c.sx);
-    EXPECT_EQ(b.ToSurfaceY(c.ay), c.sy);
+    ExpectBox(Letterbox::FitWhole(c.area_w, c.area_h), c.box, c.ax, c.ay, c.sx, c.sy);
   }
 }
 

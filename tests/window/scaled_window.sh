@@ -16,14 +16,6 @@ POTAMOP_SCREEN=2560x1440
 . "$(dirname "$0")/x_session.sh"
 cp "$hisc" hisc.dat  # no first-start error box
 
-# start ARGS...: starts the game and waits for its window ($main).
-main=""
-start() {
-  "$game" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" &
-  game_pid=$!
-  main=""
-  wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100
-}
 # hover NAME X Y SHOT: moves the pointer to window pixel (X, Y) and takes a shot.
 hover() {
   xdotool mousemove --window "$main" "$2" "$3"
@@ -45,7 +37,7 @@ lit() {
 }
 
 # --- the screen's choice: 640 x 480, centred ---
-if start; then pass "window shown"; else fail "no window"; fi
+if start_game; then pass "window shown"; else fail "no window"; fi
 [ "$(size_of "$main")" = "640x480" ] && pass "client area 640x480" || fail "client area $(size_of "$main")"
 origin=$(origin_of "$main")
 x=${origin%,*} y=${origin#*,}
@@ -82,7 +74,7 @@ xdotool key Escape
 expect_exit_0 Escape
 
 # --- --scale 3 ---
-if start --scale 3; then
+if start_game --scale 3; then
   [ "$(size_of "$main")" = "960x720" ] && pass "--scale 3: 960x720" || fail "--scale 3: $(size_of "$main")"
   activate "$main"
   xdotool key Escape
@@ -93,7 +85,7 @@ fi
 
 # --- --fullscreen, then Alt+F8 to the window of --scale 1 ---
 rm -f "$XDG_CONFIG_HOME/potamop/settings.ini"  # a first start: no place remembered
-if start --fullscreen --scale 1; then
+if start_game --fullscreen --scale 1; then
   wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 50 && pass "--fullscreen: 2560x1440" ||
     fail "--fullscreen: $(size_of "$main")"
   xdotool key alt+F8

@@ -22,18 +22,10 @@ esac
 . "$(dirname "$0")/x_session.sh"
 cp "$hisc" hisc.dat  # no first-start error box
 
-# start ARGS...: starts the game and waits for its window ($main).
-main=""
-start() {
-  "$game" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" &
-  game_pid=$!
-  main=""
-  wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100
-}
 lit_pixels() { convert "$1" -crop "$2" +repage -fill white +opaque '#000000' -format '%[fx:round(mean*w*h)]' info:; }
 
 # --- the default size ---
-start || fail "no window"
+start_game || fail "no window"
 [ "$(size_of "$main")" = "$default" ] && pass "default size $default" || fail "default size $(size_of "$main")"
 activate "$main"
 xdotool mousemove --window "$main" 10 10 click 1  # shortens the intro
@@ -72,7 +64,7 @@ grep -qx "size = $resized" "$ini" && grep -qx 'volume = 10' "$ini" && grep -qx '
   grep -qx 'full-screen = no' "$ini" && pass "settings.ini written" || fail "settings.ini: $(cat "$ini")"
 
 # --- the next start: the same size and place ---
-start || fail "no window on the next start"
+start_game || fail "no window on the next start"
 [ "$(size_of "$main")" = "$resized" ] && pass "size $resized remembered" || fail "size $(size_of "$main") after restart"
 [ "$(origin_of "$main")" = "$origin" ] && pass "place $origin remembered" || fail "place $(origin_of "$main"), was $origin"
 activate "$main"
@@ -81,7 +73,7 @@ expect_exit_0 "Escape after the restart"
 
 # --- a place off every screen: brought back onto it ---
 sed -i 's/^place = .*/place = 9000,-5000/' "$ini"
-start || fail "no window with a place off the screen"
+start_game || fail "no window with a place off the screen"
 o=$(origin_of "$main")
 ox=${o%,*} oy=${o#*,} sw=${POTAMOP_SCREEN%x*} sh=${POTAMOP_SCREEN#*x}
 [ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + w)) -le "$sw" ] && [ $((oy + h)) -le "$sh" ] &&
@@ -92,7 +84,7 @@ expect_exit_0 "Escape after the place off the screen"
 
 # --- a malformed file: the defaults and one line on stderr ---
 printf '[window]\nsize = big\n' >"$ini"
-start || fail "no window with a malformed settings.ini"
+start_game || fail "no window with a malformed settings.ini"
 [ "$(size_of "$main")" = "$default" ] && pass "malformed: default size" || fail "malformed: size $(size_of "$main")"
 activate "$main"
 xdotool key Escape

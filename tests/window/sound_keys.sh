@@ -22,12 +22,8 @@ mkdir bench && cp "$hisc" bench/hisc.dat
 printf '2 move 160 60\n3 down\n300 end\n' >bench/title.script
 (cd bench && "$replay" title.script --shot 250:title.png) || fail "potamop-replay made no title menu"
 
-start() {
-  "$game" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" &
-  game_pid=$!
-  main=""
-  wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100 && activate "$main"
-}
+# start ARGS...: starts the game, waits for its window and gives it the focus.
+start() { start_game "$@" && activate "$main"; }
 differs() { compare -metric AE "$1" "$2" null: 2>&1; }
 # Pixels that differ from the bench's frame outside the rows the note takes.
 outside_note() {

@@ -67,6 +67,16 @@ shot() { import -window "$1" "$2"; }
 # that never becomes active.
 activate() { timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null; }
 
+# start_game ARGS...: starts "$game" with ARGS and waits up to 10 s for its
+# window ($main) to be shown.
+main=""
+start_game() {
+  "$game" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  game_pid=$!
+  main=""
+  wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100
+}
+
 # Waits up to 5 s for the game to end after a key or signal ($1 names it)
 # and checks that it exited with 0.
 expect_exit_0() {
