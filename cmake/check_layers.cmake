@@ -3,7 +3,8 @@
 #   cmake -DSOURCE_DIR=<top folder> -P check_layers.cmake
 # Layers, lowest first: files, platform, assets, scores, game, records, app, replay
 # (the window library in platform/ plays sounds, so it sees
-# assets/catalogue.h); ranking/, the web server, stands on records.
+# assets/catalogue.h); web/ (the browser viewer) stands on records, and
+# ranking/, the web server, on web/.
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed_files files)
@@ -14,10 +15,11 @@ set(allowed_game game scores assets platform files)
 set(allowed_records records game scores assets platform files)
 set(allowed_app app records game scores assets platform files)
 set(allowed_replay replay app records game scores assets platform files)
-set(allowed_ranking ranking records game scores assets platform files)
+set(allowed_web web records game scores assets platform files)
+set(allowed_ranking ranking web records game scores assets platform files)
 
 set(faults 0)
-foreach(folder files platform assets scores game records app replay ranking)
+foreach(folder files platform assets scores game records app replay web ranking)
   file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")

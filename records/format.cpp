@@ -1,11 +1,10 @@
 #include "records/format.h"
 
-#include <zstd.h>
-
 #include <algorithm>
 
 #include "game/game_state.h"
 #include "records/bytes.h"
+#include "records/packing.h"
 
 namespace potamop::records {
 
@@ -68,13 +67,8 @@ std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int
     return std::nullopt;
   }
 
-  std::string packed(ZSTD_compressBound(body.size()), '\0');
-  const std::size_t n = ZSTD_compress(packed.data(), packed.size(), body.data(), body.size(), level);
-  if (ZSTD_isError(n)) {
-    error = std::string("compression failed: ") + ZSTD_getErrorName(n);
-    return std::nullopt;
-  }
-  packed.resize(n);
+  std::optional<std::string> packed = PackBody(body, level, error);
+  if (!packed) return std::nullopt;
 
   std::string o(kMagic);
   PutU16(o, kFormatVersion);
@@ -87,8 +81,8 @@ std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int
   PutU8(o, static_cast<std::uint8_t>(r.result.stamp.size()));
   o += r.result.stamp;
   PutU32(o, static_cast<std::uint32_t>(body.size()));
-  PutU32(o, static_cast<std::uint32_t>(packed.size()));
-  o += packed;
+  PutU32(o, static_cast<std::uint32_t>(packed->size()));
+  o += *packed;
   if (o.size() > kMaxFileBytes) {
     error = "the record is beyond the file size limit";
     return std::nullopt;
@@ -96,7 +90,16 @@ std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int
   return o;
 }
 
-std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
+namespace {
+
+// The body as the file holds it: one zstd frame, or (in the unpacked form)
+// the body itself.
+enum class BodyForm { kPacked, kUnpacked };
+
+// What DecodeRecord reads; for the unpacked form, also the header's length
+// up to the packed length and the body unpacked.
+std::optional<Record> Decode(std::string_view bytes, std::int64_t max_frames, std::string& reason, BodyForm form,
+                             std::size_t* header_bytes = nullptr, std::string* body_out = nullptr) {
   const auto fail = [&](std::string why) -> std::optional<Record> {
     reason = std::move(why);
     return std::nullopt;
@@ -152,14 +155,14 @@ std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_fram
   if (packed_len < c.Left()) return fail("bytes after the end of the record");
   const std::string_view packed = c.Bytes(packed_len);
 
-  // One zstd frame whose declared size is the body's.
-  if (ZSTD_findFrameCompressedSize(packed.data(), packed.size()) != packed.size())
+  if (header_bytes != nullptr) *header_bytes = static_cast<std::size_t>(packed.data() - bytes.data()) - 4;
+  std::string body;
+  if (form == BodyForm::kUnpacked) {
+    if (packed_len != body_len) return fail("not unpacked");
+    body = std::string(packed);
+  } else if (!UnpackBody(packed, body_len, body)) {
     return fail("truncated or damaged body");
-  const unsigned long long declared = ZSTD_getFrameContentSize(packed.data(), packed.size());
-  if (declared != body_len) return fail("damaged body");
-  std::string body(body_len, '\0');
-  const std::size_t n = ZSTD_decompress(body.data(), body.size(), packed.data(), packed.size());
-  if (ZSTD_isError(n) || n != body_len) return fail("damaged body");
+  }
 
   Cursor b(body);
   const std::uint32_t start_len = b.U32();
@@ -195,7 +198,28 @@ std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_fram
     done = read;
   }
   if (!in.AtEnd()) return fail("inputs after the last frame");
+  if (body_out != nullptr) *body_out = std::move(body);
   return r;
+}
+
+}  // namespace
+
+std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
+  return Decode(bytes, max_frames, reason, BodyForm::kPacked);
+}
+
+std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
+  std::size_t header = 0;
+  std::string body;
+  if (!Decode(bytes, max_frames, reason, BodyForm::kPacked, &header, &body)) return std::nullopt;
+  std::string o(bytes.substr(0, header));
+  PutU32(o, static_cast<std::uint32_t>(body.size()));
+  o += body;
+  return o;
+}
+
+std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
+  return Decode(bytes, max_frames, reason, BodyForm::kUnpacked);
 }
 
 }  // namespace potamop::records

@@ -80,4 +80,13 @@ std::optional<std::string> EncodeRecord(const Record& record, std::string& error
 // hold exactly its frames in the form InputWriter gives them.
 std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason);
 
+// The unpacked form of a record: the same header, with the packed length
+// equal to the body's and the body itself in place of its zstd frame. The
+// score-ranking server hands it to the browser's viewer, which has no zstd.
+// UnpackRecordFile reads a file as DecodeRecord does (nothing, with the
+// reason, for one it refuses) and gives its unpacked form;
+// DecodeUnpackedRecord reads that form with every check of DecodeRecord.
+std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames, std::string& reason);
+std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason);
+
 }  // namespace potamop::records

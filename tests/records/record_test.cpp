@@ -280,6 +280,30 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
   EXPECT_NE(small.reason.find("allowed"), std::string::npos) << small.reason;
 }
 
+// The unpacked form the ranking server hands the browser: the same record,
+// read with the same checks, and never mistaken for the packed file.
+TEST(RecordTest, UnpackedFormReadsAsTheSameRecord) {
+  const Played p = PlayGame(5, Chaser);
+  ASSERT_TRUE(p.record);
+  const std::string packed = Encode(*p.record);
+  std::string reason;
+  const std::optional<std::string> unpacked = UnpackRecordFile(packed, kMaxFrames, reason);
+  ASSERT_TRUE(unpacked) << reason;
+  const std::optional<Record> back = DecodeUnpackedRecord(*unpacked, kMaxFrames, reason);
+  ASSERT_TRUE(back) << reason;
+  EXPECT_EQ(back->inputs, p.record->inputs);
+  EXPECT_EQ(back->checks, p.record->checks);
+  EXPECT_EQ(back->result.score, p.record->result.score);
+  EXPECT_EQ(Digest(*back), Digest(*p.record));
+
+  EXPECT_FALSE(DecodeRecord(*unpacked, kMaxFrames, reason));
+  EXPECT_FALSE(DecodeUnpackedRecord(packed, kMaxFrames, reason));
+  EXPECT_NE(reason.find("not unpacked"), std::string::npos) << reason;
+  EXPECT_FALSE(DecodeUnpackedRecord(unpacked->substr(0, unpacked->size() - 1), kMaxFrames, reason));
+  EXPECT_FALSE(UnpackRecordFile(packed.substr(0, packed.size() - 1), kMaxFrames, reason));
+  EXPECT_NE(reason.find("truncated"), std::string::npos) << reason;
+}
+
 // The bytes of known games, written before the record code was split into
 // its layers: the start state, inputs and check values (the body before it
 // is packed, whose packing depends on zstd's version) and the digest. A
