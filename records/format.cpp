@@ -98,8 +98,9 @@ enum class BodyForm { kPacked, kUnpacked };
 
 // What DecodeRecord reads; for the unpacked form, also the header's length
 // up to the packed length and the body unpacked.
-std::optional<Record> Decode(std::string_view bytes, std::int64_t max_frames, std::string& reason, BodyForm form,
-                             std::size_t* header_bytes = nullptr, std::string* body_out = nullptr) {
+std::optional<Record> Decode(std::string_view bytes, std::int64_t max_frames, std::string& reason,
+                             BodyForm form, std::size_t* header_bytes = nullptr,
+                             std::string* body_out = nullptr) {
   const auto fail = [&](std::string why) -> std::optional<Record> {
     reason = std::move(why);
     return std::nullopt;
@@ -208,7 +209,8 @@ std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_fram
   return Decode(bytes, max_frames, reason, BodyForm::kPacked);
 }
 
-std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
+std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames,
+                                            std::string& reason) {
   std::size_t header = 0;
   std::string body;
   if (!Decode(bytes, max_frames, reason, BodyForm::kPacked, &header, &body)) return std::nullopt;
@@ -218,7 +220,8 @@ std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t
   return o;
 }
 
-std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
+std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames,
+                                           std::string& reason) {
   return Decode(bytes, max_frames, reason, BodyForm::kUnpacked);
 }
 

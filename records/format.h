@@ -86,7 +86,9 @@ std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_fram
 // UnpackRecordFile reads a file as DecodeRecord does (nothing, with the
 // reason, for one it refuses) and gives its unpacked form;
 // DecodeUnpackedRecord reads that form with every check of DecodeRecord.
-std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames, std::string& reason);
-std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason);
+std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames,
+                                            std::string& reason);
+std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames,
+                                           std::string& reason);
 
 }  // namespace potamop::records
