@@ -2,6 +2,10 @@
 // the playing of pending cues.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -94,6 +98,20 @@ TEST(PendingCue, PlaysOnlyAPositiveCueOnAReadyDevice) {
     EXPECT_EQ(s.SoundCue, c.left) << c.cue;
     EXPECT_EQ(sound.played, c.items) << c.cue;
   }
+}
+
+// The logo's cosine table is written out; it must be, to the last bit, what
+// the C library's cosine gives here, the values every frame so far was made
+// with.
+TEST(LogoCopies, CosineTableIsTheLibrarysCosineToTheBit) {
+  for (int i = 0; i < 256; ++i) {
+    volatile double turn = 2.0 * std::numbers::pi * i / 256.0;  // computed at run time, not folded
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(Cosine256(i)), std::bit_cast<std::uint64_t>(std::cos(turn)));
+    EXPECT_EQ(Sine256(i + 64), Cosine256(i));
+  }
+  EXPECT_EQ(Cosine256(256 + 5), Cosine256(5));
+  EXPECT_EQ(Cosine256(-1), Cosine256(255));
 }
 
 TEST(LogoCopies, LieWhereTheAnimationPutsThem) {
