@@ -17,5 +17,8 @@ std::array<unsigned char, 32> Sha256(std::string_view bytes);
 // always from libmd (for the tests, which hold the two to each other).
 bool Sha256UsesInstructions();
 std::array<unsigned char, 32> Sha256Portable(std::string_view bytes);
+// The same in plain C++ (records/sha256_plain.cpp): the browser's build
+// of the records has neither the instructions nor libmd.
+std::array<unsigned char, 32> Sha256Plain(std::string_view bytes);
 
 }  // namespace potamop::records

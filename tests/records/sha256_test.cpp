@@ -1,7 +1,7 @@
 // The records' SHA-256 (records/sha256.h) against the published examples
 // and, over every length around the block's edges and its two-block padding,
-// OpenSSL's; where the processor's instructions do the work, against libmd's
-// too.
+// OpenSSL's, for the library's choice and the browser build's plain C++; where the processor's instructions
+// do the work, against libmd's too.
 #include "records/sha256.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,10 @@ TEST(Sha256, PublishedExamples) {
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Hex(Sha256(c.in)), c.out) << c.in.size() << " bytes";
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(Sha256(c.in)), c.out) << c.in.size() << " bytes";
+    EXPECT_EQ(Hex(Sha256Plain(c.in)), c.out) << c.in.size() << " bytes, plain";
+  }
 }
 
 TEST(Sha256, AgreesWithOpenSslAtEveryLengthUpTo300Bytes) {
@@ -40,6 +43,7 @@ TEST(Sha256, AgreesWithOpenSslAtEveryLengthUpTo300Bytes) {
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), want.data(), &len, EVP_sha256(), nullptr);
     ASSERT_EQ(Hex(Sha256(bytes)), Hex(want)) << n << " bytes";
+    ASSERT_EQ(Hex(Sha256Plain(bytes)), Hex(want)) << n << " bytes, plain";
     bytes.push_back(static_cast<char>(n * 151 + 7));  // every byte value, high bit too
   }
 }
