@@ -13,6 +13,10 @@ test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clan
 run_pkgs="$run_pkgs libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev"
 test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-selenium"
 
+# The server's game viewer: the rules built for WebAssembly by Debian's clang
+# (wasi-libc and libc++ for wasm32) and the typeface cut down by fontTools.
+run_pkgs="$run_pkgs clang lld wasi-libc libc++-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-dev-wasm32 python3-fonttools"
+
 # The Debian package's test (dpkg-shlibdeps, and git archive for a tree
 # without history) and the Flatpak manifest's: flatpak-builder reads it back
 # and its manual, flatpak-manifest(5), gives the schema python3-jsonschema

@@ -15,8 +15,10 @@ echo "== build and test (Release, warnings as errors)"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+# The browser viewer's WebAssembly is built once, above: the sanitizers have
+# nothing to add to it, and its tests run there.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DPOTAMOP_SANITIZE=ON \
-  -DPOTAMOP_TESTS=ON -DPOTAMOP_WERROR=ON
+  -DPOTAMOP_TESTS=ON -DPOTAMOP_WERROR=ON -DPOTAMOP_VIEWER=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 

@@ -1,0 +1,14 @@
+// The browser build reads records in their unpacked form only: it has no
+// zstd, and packs nothing.
+#include "records/packing.h"
+
+namespace potamop::records {
+
+std::optional<std::string> PackBody(std::string_view, int, std::string& error) {
+  error = "records are not packed in the browser";
+  return std::nullopt;
+}
+
+bool UnpackBody(std::string_view, std::size_t, std::string&) { return false; }
+
+}  // namespace potamop::records
