@@ -12,11 +12,11 @@
 #include "assets/catalogue.h"
 #include "files/output_file.h"
 #include "platform/frame_timer.h"
+#include "platform/png_io.h"
 #include "records/format.h"
 #include "records/playback.h"
 #include "replay/dump.h"
 #include "replay/headless.h"
-#include "replay/png_io.h"
 
 namespace potamop::replay {
 

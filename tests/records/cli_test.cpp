@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/png_io.h"
 #include "records/store.h"
-#include "replay/png_io.h"
 #include "scores/high_scores.h"
 
 namespace potamop::records {
@@ -145,10 +145,10 @@ TEST(RecordsCliTest, ARecordPlayedBackShowsTheFramesOfItsGame) {
   const std::string hisc = Slurp(dir / "hisc.dat");
   const Ran r = Replay(dir, "replays/20270101-005753-32.pmr --shot 3499:overlay.png");
   ASSERT_EQ(r.status, 0) << r.err;
-  replay::RgbImage shot, golden;
+  RgbImage shot, golden;
   std::string error;
-  ASSERT_TRUE(replay::ReadPng((dir / "overlay.png").string(), shot, error)) << error;
-  ASSERT_TRUE(replay::ReadPng((kGolden / "game-over-stamp-3500.png").string(), golden, error)) << error;
+  ASSERT_TRUE(ReadPng((dir / "overlay.png").string(), shot, error)) << error;
+  ASSERT_TRUE(ReadPng((kGolden / "game-over-stamp-3500.png").string(), golden, error)) << error;
   EXPECT_TRUE(shot.rgb == golden.rgb);
   // Playing back reads and writes no table and keeps no record.
   EXPECT_EQ(Slurp(dir / "hisc.dat"), hisc);

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "replay/png_io.h"
+#include "platform/png_io.h"
 #include "replay/run.h"
 #include "tests/support/files.h"
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/png_io.h"
 #include "replay/headless.h"
-#include "replay/png_io.h"
 #include "tests/support/files.h"
 
 namespace potamop::replay {
