@@ -49,15 +49,38 @@ Rerun::Rerun(const Record& record, Drawing drawing)
       ctx_{*state_,          random_, platform_->surface,        platform_->canvas, Pictures(),
            platform_->clock, 0,       drawing == Drawing::kBlind} {
   playback_.Start(*state_, random_);
+  timer_.SetEnabled(true, now_ms_);
 }
 
 Rerun::~Rerun() = default;
 
-bool Rerun::Step() {
+bool Rerun::Step() { return Run(ctx_); }
+
+bool Rerun::StepDrawn(TextCanvas& canvas) {
+  // The settings go to the canvas and come back, so the frames after this
+  // one go on from what it set.
+  TextCanvas& own = platform_->canvas;
+  const auto settings = [](const TextCanvas& from, TextCanvas& to) {
+    to.SetFontSize(from.FontSize());
+    to.SetFontColor(from.FontColor());
+    to.SetBrushStyle(from.Brush());
+    to.SetBrushColor(from.BrushColor());
+  };
+  settings(own, canvas);
+  FrameContext drawn{ctx_.s, ctx_.random, ctx_.surface, canvas, ctx_.images, ctx_.clock, 0, false};
+  const bool ran = Run(drawn);
+  settings(canvas, own);
+  return ran;
+}
+
+bool Rerun::Run(FrameContext& ctx) {
   const std::optional<std::int32_t> lag = playback_.NextFrame(*state_);
   if (!lag) return false;
+  now_ms_ += static_cast<std::uint64_t>(*lag);
+  timer_.Fire(now_ms_);
+  ctx.measured_fps = timer_.MeasuredFps();
   try {
-    RunFrame(ctx_, *platform_, *platform_, *lag);
+    RunFrame(ctx, *platform_, *platform_, *lag);
   } catch (const std::exception&) {
     // As in the window: the error ends the frame, and the game goes on.
   }

@@ -1,12 +1,14 @@
 // One re-run of a game record with the game's own frames: its own state,
-// generator, display, sound device and clock, frame by frame with the
-// record's inputs. Proving a record and identifying it run on this.
+// generator, display, sound device, clock and frame timer, frame by frame
+// with the record's inputs. Proving a record and identifying it run on this,
+// and so does the ranking's still of a game's last frame.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "game/game.h"
+#include "platform/frame_timer.h"
 #include "records/format.h"
 #include "records/playback.h"
 
@@ -29,6 +31,12 @@ class Rerun {
   // An error inside the frame ends that frame, as in the window, and the
   // game goes on.
   bool Step();
+  // The same, the frame drawn (blind or not) with its texts written by
+  // `canvas`, as the window's typeface writes them. The canvas takes the
+  // settings (font size, colours, brush) that the frames before left, as
+  // the window's one canvas keeps them from frame to frame; it is used only
+  // during this call.
+  bool StepDrawn(TextCanvas& canvas);
   const GameState& State() const { return *state_; }
   std::uint32_t Seed() const { return random_.seed; }
   // The back surface as the last frame left it (black throughout when blind).
@@ -36,11 +44,16 @@ class Rerun {
 
  private:
   struct Platform;
+  bool Run(FrameContext& ctx);
   std::unique_ptr<GameState> state_ = std::make_unique<GameState>();
   Random random_;
   Playback playback_;
   std::unique_ptr<Platform> platform_;
   FrameContext ctx_;
+  // The frame rate the frames see, measured as the window's timer measures
+  // it from the record's lags; a frame shows it when the debug line is on.
+  FrameTimer timer_;
+  std::uint64_t now_ms_ = 0;
 };
 
 }  // namespace potamop::records
