@@ -45,12 +45,21 @@ const std::string& PlaceSql() {
 // its id and place come back. A game on the board already goes in nowhere.
 const std::string& InsertSql() {
   static const std::string sql =
-      "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, tie)"
+      "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, record, tie)"
       " VALUES (?1, ?2, ?3, (SELECT CASE WHEN MAX(submitted) > CAST(?4 AS BIGINT) THEN MAX(submitted)"
-      " ELSE CAST(?4 AS BIGINT) END FROM entries WHERE score = ?2), ?5, ?6, ?7,"
+      " ELSE CAST(?4 AS BIGINT) END FROM entries WHERE score = ?2), ?5, ?6, ?7, ?8,"
       " (SELECT n FROM board_counts WHERE level = 3 AND bucket = ?2))"
       " ON CONFLICT (digest) DO NOTHING RETURNING id, " +
       PlaceOf("entries");
+  return sql;
+}
+
+// One entry with its place; whether its record is kept, without its bytes.
+const std::string& FindSql() {
+  static const std::string sql =
+      "SELECT e.id, e.name, e.score, e.verified, e.submitted, " + PlaceOf("e") +
+      ", e.digest, e.frames, e.rules, CASE WHEN e.record IS NULL THEN 0 ELSE 1 END"
+      " FROM entries e WHERE e.id = ?1";
   return sql;
 }
 
@@ -135,6 +144,10 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     c.Exec("CREATE INDEX recent_submissions_client ON recent_submissions (client, at)");
     c.Exec("CREATE INDEX recent_submissions_at ON recent_submissions (at)");
   }
+  if (version < 4) {
+    // Entries proven before have no record: their pages show no still.
+    c.Exec(Cat({"ALTER TABLE entries ADD COLUMN record ", d.bytes}));
+  }
   if (version < kSchemaVersion) {
     c.Exec("DELETE FROM ranking_schema");
     Query set(c, "INSERT INTO ranking_schema (version) VALUES (?1)");
@@ -151,7 +164,8 @@ void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& s) {
   calls.push_back(SqlCall{
       InsertSql(),
       {s.name, std::int64_t{s.score}, std::int64_t{s.verified ? 1 : 0}, s.submitted_us, digest,
-       proven ? SqlValue(s.frames) : SqlValue(nullptr), proven ? SqlValue(s.rules) : SqlValue(nullptr)},
+       proven ? SqlValue(s.frames) : SqlValue(nullptr), proven ? SqlValue(s.rules) : SqlValue(nullptr),
+       proven && !s.record.empty() ? SqlValue(SqlBytes{s.record}) : SqlValue(nullptr)},
       2,
       {}});
 }
@@ -183,6 +197,27 @@ std::vector<Entry> TopOfBoard(SqlConnection& c, std::int64_t limit) {
         Entry{q->Int(0), q->Text(1), static_cast<std::int32_t>(q->Int(2)), q->Bool(3), q->Int(4)});
   }
   return entries;
+}
+
+std::optional<EntryDetail> FindOnBoard(SqlConnection& c, std::int64_t id) {
+  Query q(c, FindSql());
+  q->Bind(1, id);
+  if (!q->Step()) return std::nullopt;
+  EntryDetail d;
+  d.entry = Entry{q->Int(0), q->Text(1), static_cast<std::int32_t>(q->Int(2)), q->Bool(3), q->Int(4)};
+  d.place = q->Int(5);
+  d.digest = q->Text(6);
+  d.frames = q->Int(7);
+  d.rules = q->Text(8);
+  d.has_record = q->Int(9) != 0;
+  return d;
+}
+
+std::optional<std::string> RecordOnBoard(SqlConnection& c, std::int64_t id) {
+  Query q(c, "SELECT record FROM entries WHERE id = ?1 AND record IS NOT NULL");
+  q->Bind(1, id);
+  if (!q->Step()) return std::nullopt;
+  return q->Bytes(0);
 }
 
 bool DigestOnBoard(SqlConnection& c, const std::string& digest) {

@@ -1,6 +1,6 @@
 // The board's SQL, written once for SQLite and PostgreSQL: the schema and its
-// migration, an entry going in, a place, the best entries, a digest, the
-// count of one client's submissions. Each runs on one connection inside
+// migration, an entry going in, a place, the best entries, one entry and its
+// record, a digest, the count of one client's submissions. Each runs on one connection inside
 // whatever transaction its caller holds; the store (OpenSqlStore) holds them.
 //
 // How a place is found on a board of millions is told in store.h.
@@ -44,6 +44,8 @@ void ForgetRecent(std::vector<SqlCall>& calls, std::int64_t since_us);
 std::optional<std::int64_t> PlaceOnBoard(SqlConnection& connection, std::int64_t id);
 std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
 bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
+std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
+std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
 
 // The store over a backend: its SQL from this file, one pool of connections,
 // and one writer that enters every submission waiting in one commit.

@@ -12,6 +12,8 @@ void SqlConnection::RunTogether(std::vector<SqlCall>& calls) {
         q->Bind(index, *number);
       } else if (const auto* text = std::get_if<std::string>(&value)) {
         q->Bind(index, *text);
+      } else if (const auto* bytes = std::get_if<SqlBytes>(&value)) {
+        q->BindBytes(index, bytes->bytes);
       } else {
         q->BindNull(index);
       }

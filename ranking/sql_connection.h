@@ -23,18 +23,25 @@ class SqlStatement {
   virtual ~SqlStatement() = default;
   virtual void Bind(int index, std::int64_t value) = 0;
   virtual void Bind(int index, std::string_view value) = 0;
+  virtual void BindBytes(int index, std::string_view bytes) = 0;  // binary, NULs and all
   virtual void BindNull(int index) = 0;
   // Runs the statement on the first call; true while there is a row.
   virtual bool Step() = 0;
   virtual std::int64_t Int(int column) = 0;
   virtual std::string Text(int column) = 0;
+  virtual std::string Bytes(int column) = 0;  // a binary column's bytes
   virtual bool Bool(int column) = 0;
   // Done with: the bindings and rows go, and it is ready to run again.
   virtual void Reset() noexcept = 0;
 };
 
-// A value for a parameter: NULL, a number or text.
-using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
+// Binary data for a parameter (BLOB, bytea), unlike text free to hold NULs.
+struct SqlBytes {
+  std::string bytes;
+};
+
+// A value for a parameter: NULL, a number, text or binary data.
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string, SqlBytes>;
 
 // One of several statements run together (SqlConnection::RunTogether): its
 // SQL and parameters, and once run, the first `columns` columns (integers)
@@ -85,6 +92,7 @@ struct SqlDialect {
   const char* begin_write;     // a transaction that will write
   const char* id_column;       // entries.id, drawn by the database
   const char* boolean;         // the type of a flag
+  const char* bytes;           // the type of binary data
   const char* counts_options;  // after the definition of board_counts
   const char* unlogged;        // before TABLE, for rows that need not survive a crash
   // Statements that take a lock held to the end of the transaction, so that

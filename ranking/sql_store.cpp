@@ -100,6 +100,16 @@ class SqlStore final : public Store {
     return PlaceOnBoard(*lease, id);
   }
 
+  std::optional<EntryDetail> Find(std::int64_t id) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return FindOnBoard(*lease, id);
+  }
+
+  std::optional<std::string> RecordBytes(std::int64_t id) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return RecordOnBoard(*lease, id);
+  }
+
   bool HasDigest(const std::string& digest) override {
     if (digest.empty()) return false;  // typed entries have none
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);

@@ -30,6 +30,10 @@ class SqliteStatement final : public SqlStatement {
   void Bind(int i, std::string_view v) override {
     Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
   }
+  void BindBytes(int i, std::string_view v) override {
+    // An empty blob, not NULL: sqlite3_bind_blob takes a null pointer for NULL.
+    Check(sqlite3_bind_blob64(stmt_, i, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT));
+  }
   void BindNull(int i) override { Check(sqlite3_bind_null(stmt_, i)); }
   bool Step() override {
     const int rc = sqlite3_step(stmt_);
@@ -40,6 +44,10 @@ class SqliteStatement final : public SqlStatement {
   std::int64_t Int(int col) override { return sqlite3_column_int64(stmt_, col); }
   std::string Text(int col) override {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  std::string Bytes(int col) override {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
   }
   bool Bool(int col) override { return sqlite3_column_int64(stmt_, col) != 0; }
@@ -124,6 +132,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
       .begin_write = "BEGIN IMMEDIATE",  // the write lock now, not at the first write
       .id_column = "INTEGER PRIMARY KEY AUTOINCREMENT",
       .boolean = "INTEGER",
+      .bytes = "BLOB",
       .counts_options = " WITHOUT ROWID",
       .unlogged = "",
       .migration_lock = "",

@@ -43,6 +43,17 @@ struct Submission {
   std::string digest;  // the game's content (proven only; empty for typed)
   std::int64_t frames = 0;
   std::string rules;
+  std::string record;  // the record's bytes as sent (proven only)
+};
+
+// One entry with all the board knows of it, for the entry's own page.
+struct EntryDetail {
+  Entry entry;
+  std::int64_t place = 0;  // as the board stands now
+  std::string digest;      // proven only; empty for typed
+  std::int64_t frames = 0;
+  std::string rules;
+  bool has_record = false;  // its record's bytes are kept (not on boards before version 4)
 };
 
 struct Placed {
@@ -66,6 +77,11 @@ class Store {
   virtual std::vector<Entry> Top(std::int64_t limit) = 0;
   // The place an entry holds now, nullopt if there is no such entry.
   virtual std::optional<std::int64_t> PlaceOf(std::int64_t id) = 0;
+  // The entry `id`, nullopt if there is no such entry.
+  virtual std::optional<EntryDetail> Find(std::int64_t id) = 0;
+  // The bytes of entry `id`'s record as they were sent; nullopt for a typed
+  // entry, one entered before records were kept, or no such entry.
+  virtual std::optional<std::string> RecordBytes(std::int64_t id) = 0;
   // True when a proven entry of the game with this digest is on the board.
   virtual bool HasDigest(const std::string& digest) = 0;
   // Counts one submission of `client` at `now_us` (microseconds since 1970
@@ -87,7 +103,8 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 
 // The schema version this server writes; a newer database is refused.
 // Version 2 added the per-score counts and each entry's rank among equals,
-// version 3 the recent submissions that the per-client limit counts.
-inline constexpr int kSchemaVersion = 3;
+// version 3 the recent submissions that the per-client limit counts,
+// version 4 the bytes of each proven entry's record.
+inline constexpr int kSchemaVersion = 4;
 
 }  // namespace potamop::ranking

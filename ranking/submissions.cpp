@@ -75,7 +75,7 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
   if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
   if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
   try {
-    const auto placed = store_.Add(Submission{*f.name, *value, false, now_(), {}, 0, {}});
+    const auto placed = store_.Add(Submission{*f.name, *value, false, now_(), {}, 0, {}, {}});
     Outcome out;
     out.id = placed->id;
     out.place = placed->place;
@@ -124,8 +124,9 @@ void Submissions::Prove(const std::string& name, const std::string& record,
     return done(Outcome::Refused(Refusal::kDisagrees, proof.reason, proof.frame));
   }
   try {
-    const auto placed =
-        store_.Add(Submission{name, proof.score, true, now_(), proof.digest, proof.frames, proof.rules});
+    // The record goes on the board as it was sent, for its page.
+    const auto placed = store_.Add(
+        Submission{name, proof.score, true, now_(), proof.digest, proof.frames, proof.rules, record});
     if (!placed) return done(Outcome::Refused(Refusal::kSentBefore));
     Outcome out;
     out.id = placed->id;

@@ -24,6 +24,7 @@ std::optional<Placed> FakeBoard::Add(const Submission& s) {
   }
   Entry e{static_cast<std::int64_t>(entries_.size()) + 1, s.name, s.score, s.verified, s.submitted_us};
   entries_.emplace_back(e, s.digest);
+  sent_.push_back(s);
   std::int64_t place = 1;
   for (const auto& [other, digest] : entries_) place += Before(other, e) ? 1 : 0;
   return Placed{e.id, place};
@@ -47,6 +48,28 @@ std::optional<std::int64_t> FakeBoard::PlaceOf(std::int64_t id) {
   std::int64_t place = 1;
   for (const auto& [other, digest] : entries_) place += Before(other, e) ? 1 : 0;
   return place;
+}
+
+std::optional<EntryDetail> FakeBoard::Find(std::int64_t id) {
+  const auto place = PlaceOf(id);
+  if (!place) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  const Submission& s = sent_[static_cast<std::size_t>(id - 1)];
+  return EntryDetail{entries_[static_cast<std::size_t>(id - 1)].first,
+                     *place,
+                     s.digest,
+                     s.frames,
+                     s.rules,
+                     !s.record.empty()};
+}
+
+std::optional<std::string> FakeBoard::RecordBytes(std::int64_t id) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  if (id < 1 || id > static_cast<std::int64_t>(sent_.size())) return std::nullopt;
+  const Submission& s = sent_[static_cast<std::size_t>(id - 1)];
+  if (s.record.empty()) return std::nullopt;
+  return s.record;
 }
 
 bool FakeBoard::HasDigest(const std::string& digest) {

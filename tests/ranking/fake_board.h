@@ -21,6 +21,8 @@ class FakeBoard : public Store {
   std::optional<Placed> Add(const Submission& s) override;
   std::vector<Entry> Top(std::int64_t limit) override;
   std::optional<std::int64_t> PlaceOf(std::int64_t id) override;
+  std::optional<EntryDetail> Find(std::int64_t id) override;
+  std::optional<std::string> RecordBytes(std::int64_t id) override;
   bool HasDigest(const std::string& digest) override;
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override;
@@ -30,6 +32,7 @@ class FakeBoard : public Store {
  private:
   std::mutex mutex_;
   std::vector<std::pair<Entry, std::string>> entries_;        // with their digests
+  std::vector<Submission> sent_;                              // as entered, by id - 1
   std::vector<std::pair<std::string, std::int64_t>> recent_;  // submissions counted
 };
 

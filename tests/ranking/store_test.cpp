@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -143,11 +144,16 @@ struct Board {
 };
 
 Submission Typed(std::int32_t score, std::int64_t submitted) {
-  return Submission{"p", score, false, submitted, {}, 0, {}};
+  return Submission{"p", score, false, submitted, {}, 0, {}, {}};
 }
 
 Submission Proven(std::int32_t score, std::int64_t submitted, std::string digest) {
-  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1"};
+  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1", {}};
+}
+
+Submission WithRecord(Submission s, std::string record) {
+  s.record = std::move(record);
+  return s;
 }
 
 // The whole board as the store has it: order, times and every place.
@@ -304,6 +310,60 @@ TEST_F(StoreTest, ADigestIsOnTheBoardOnceAndARepeatLeavesNoTrace) {
   EXPECT_EQ(store->PlaceOf(next->id), 3);
 }
 
+// A proven entry keeps its record's bytes exactly as they were sent, whatever
+// they hold; a typed entry, or a proven one entered without them, has none.
+TEST_F(StoreTest, AnEntryKeepsItsRecordAsSentAndTellsAllTheBoardKnowsOfIt) {
+  auto store = OpenStore(EmptyDatabase());
+  std::string every_byte;
+  for (int i = 0; i < 512; ++i) every_byte += static_cast<char>(i % 256);
+  std::string largest(1 << 20, '\0');
+  for (std::size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<char>((i * 7919) >> 5);
+  const struct {
+    const char* what;
+    Submission sent;
+  } cases[] = {
+      {"typed", Typed(300, 1)},
+      {"every byte value, a NUL first", WithRecord(Proven(500, 2, "game a"), every_byte)},
+      {"a record of 1 MiB", WithRecord(Proven(400, 3, "game b"), largest)},
+      {"proven without its bytes", Proven(500, 4, "game c")},
+  };
+  std::vector<std::int64_t> ids;
+  for (const auto& c : cases) {
+    const auto placed = store->Add(c.sent);
+    ASSERT_TRUE(placed.has_value()) << c.what;
+    ids.push_back(placed->id);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const Submission& sent = cases[i].sent;
+    const auto found = store->Find(ids[i]);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->entry.id, ids[i]);
+    EXPECT_EQ(found->entry.name, sent.name);
+    EXPECT_EQ(found->entry.score, sent.score);
+    EXPECT_EQ(found->entry.verified, sent.verified);
+    EXPECT_EQ(found->place, store->PlaceOf(ids[i]));
+    EXPECT_EQ(found->digest, sent.digest);
+    EXPECT_EQ(found->frames, sent.frames);
+    EXPECT_EQ(found->rules, sent.rules);
+    EXPECT_EQ(found->has_record, !sent.record.empty());
+    const auto bytes = store->RecordBytes(ids[i]);
+    if (sent.record.empty()) {
+      EXPECT_EQ(bytes, std::nullopt);
+    } else {
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_TRUE(*bytes == sent.record) << "the bytes came back changed, " << bytes->size() << " of them";
+    }
+  }
+  // The places as the board stands now: the second proven 500 came later.
+  EXPECT_EQ(store->Find(ids[1])->place, 1);
+  EXPECT_EQ(store->Find(ids[3])->place, 2);
+  for (const std::int64_t missing : {std::int64_t{0}, std::int64_t{-1}, ids.back() + 1, INT64_MAX}) {
+    EXPECT_EQ(store->Find(missing), std::nullopt) << missing;
+    EXPECT_EQ(store->RecordBytes(missing), std::nullopt) << missing;
+  }
+}
+
 TEST_F(StoreTest, RacingSubmissionsKeepExactPlacesAndOneCopyOfAGame) {
   auto store = OpenStore(EmptyDatabase());
   constexpr int kThreads = 4;
@@ -458,13 +518,16 @@ TEST_F(StoreTest, EveryWaitingSubmissionHearsOfAFailedCommit) {
   }
 }
 
-// A board of the second schema gains the submissions' count and keeps every
-// place; a board of a schema newer than this server's is left alone.
-TEST_F(StoreTest, ASecondSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
-  for (const int version : {2, kSchemaVersion + 1}) {
+// A board of the second or third schema gains what came after (the
+// submissions' count, the records' bytes) and keeps every place, its proven
+// entries without their records; a board of a schema newer than this
+// server's is left alone.
+TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
+  for (const int version : {2, 3, kSchemaVersion + 1}) {
     SCOPED_TRACE("version " + std::to_string(version));
     const std::string url = EmptyDatabase();
     Board board;
+    std::int64_t proven_id = 0;
     {
       auto store = OpenStore(url);
       for (const auto& [score, submitted] :
@@ -473,10 +536,16 @@ TEST_F(StoreTest, ASecondSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
         ASSERT_TRUE(placed.has_value());
         board.Enter(placed->id, score, submitted);
       }
+      const auto placed = store->Add(WithRecord(Proven(300, 5, "old game"), "old bytes"));
+      ASSERT_TRUE(placed.has_value());
+      board.Enter(placed->id, 300, 5);
+      proven_id = placed->id;
     }
     {
       RawDb raw(url);
-      // The third schema added only the count of recent submissions.
+      // The fourth schema added only the records' bytes, the third only the
+      // count of recent submissions.
+      if (version <= 3) raw.Query("ALTER TABLE entries DROP COLUMN record");
       if (version == 2) raw.Query("DROP TABLE recent_submissions");
       raw.Query("UPDATE ranking_schema SET version = " + std::to_string(version));
     }
@@ -490,6 +559,14 @@ TEST_F(StoreTest, ASecondSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
     ExpectBoard(*store, board);
     EXPECT_TRUE(store->CountSubmission("192.0.2.7", 1000, 60'000'000, 1));
     EXPECT_FALSE(store->CountSubmission("192.0.2.7", 2000, 60'000'000, 1));
+    const auto old = store->Find(proven_id);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->digest, "old game");
+    EXPECT_FALSE(old->has_record);
+    EXPECT_EQ(store->RecordBytes(proven_id), std::nullopt);
+    const auto placed = store->Add(WithRecord(Proven(1, 6, "new game"), "new bytes"));
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(store->RecordBytes(placed->id), "new bytes");
   }
 }
 
