@@ -67,6 +67,9 @@ class Viewer {
     this.firstFrameMs = 0;
     this.lastSeekMs = 0;
     this.lastTexts = [];
+    this.widths = new Map();
+    this.heights = new Map();
+    this.decoder = new TextDecoder();
   }
 
   async start() {
@@ -95,7 +98,7 @@ class Viewer {
   // --- the module ---
 
   imports() {
-    const text = (ptr, len) => new TextDecoder().decode(new Uint8Array(this.wasm.memory.buffer, ptr, len));
+    const text = (ptr, len) => this.decoder.decode(new Uint8Array(this.wasm.memory.buffer, ptr, len));
     const cString = (ptr) => {
       const bytes = new Uint8Array(this.wasm.memory.buffer, ptr);
       return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
@@ -126,14 +129,35 @@ class Viewer {
   font(pixels) {
     return `${pixels}px PotamopViewer`;
   }
+  // Sets a context's font only when it changes: setting it costs more than
+  // the text it writes.
+  useFont(ctx, pixels) {
+    if (ctx.potamopPixels !== pixels) {
+      ctx.font = this.font(pixels);
+      ctx.potamopPixels = pixels;
+    }
+  }
+  // Widths and heights are asked for every frame, for the same few texts.
   textWidth(text, pixels) {
-    this.measure.font = this.font(pixels);
-    return Math.round(this.measure.measureText(text).width);
+    const key = `${pixels} ${text}`;
+    let width = this.widths.get(key);
+    if (width === undefined) {
+      this.useFont(this.measure, pixels);
+      width = Math.round(this.measure.measureText(text).width);
+      if (this.widths.size > 4096) this.widths.clear();
+      this.widths.set(key, width);
+    }
+    return width;
   }
   textHeight(pixels) {
-    this.measure.font = this.font(pixels);
-    const m = this.measure.measureText("Ag");
-    return Math.round(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+    let height = this.heights.get(pixels);
+    if (height === undefined) {
+      this.useFont(this.measure, pixels);
+      const m = this.measure.measureText("Ag");
+      height = Math.round(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+      this.heights.set(pixels, height);
+    }
+    return height;
   }
 
   // Reads the record afresh: every check value still to compare.
@@ -143,6 +167,7 @@ class Viewer {
     new Uint8Array(w.memory.buffer, at, this.record.length).set(this.record);
     this.frames = w.viewer_load(at, this.record.length);
     w.viewer_free(at);
+    this.pixelsOf = null; // a new game: its surface lies elsewhere
     if (this.frames === 0) {
       const bytes = new Uint8Array(w.memory.buffer, w.viewer_error());
       this.fail(this.words.unreadable(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)))));
@@ -353,7 +378,12 @@ class Viewer {
   draw() {
     const w = this.wasm;
     const mem = w.memory.buffer;
-    const pixels = new Uint32Array(mem, w.viewer_pixels(), WIDTH * HEIGHT);
+    if (this.pixelsOf !== mem) {
+      // The module's memory grew: views of the old one are empty.
+      this.pixels = new Uint32Array(mem, w.viewer_pixels(), WIDTH * HEIGHT);
+      this.pixelsOf = mem;
+    }
+    const pixels = this.pixels;
     const rgba = this.rgba;
     for (let i = 0; i < rgba.length; i++) {
       const p = pixels[i]; // 0x00RRGGBB; ImageData is R, G, B, A in memory order
@@ -366,7 +396,7 @@ class Viewer {
     if (count > 0) {
       const view = new DataView(mem, w.viewer_texts(), count * TEXT_COMMAND_BYTES);
       const bytes = new Uint8Array(mem, w.viewer_text_bytes());
-      const decoder = new TextDecoder();
+      const decoder = this.decoder;
       ctx.textBaseline = "top";
       for (let i = 0; i < count; i++) {
         const o = i * TEXT_COMMAND_BYTES;
@@ -379,8 +409,8 @@ class Viewer {
         const at = view.getUint32(o + 24, true);
         const length = view.getUint32(o + 28, true);
         const text = decoder.decode(bytes.subarray(at, at + length));
-        ctx.font = this.font(pixelsHigh);
-        const width = Math.round(ctx.measureText(text).width);
+        this.useFont(ctx, pixelsHigh);
+        const width = this.textWidth(text, pixelsHigh);
         const height = this.textHeight(pixelsHigh);
         if (solid) {
           ctx.fillStyle = css(brush);
