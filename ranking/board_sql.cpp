@@ -56,10 +56,9 @@ const std::string& InsertSql() {
 
 // One entry with its place; whether its record is kept, without its bytes.
 const std::string& FindSql() {
-  static const std::string sql =
-      "SELECT e.id, e.name, e.score, e.verified, e.submitted, " + PlaceOf("e") +
-      ", e.digest, e.frames, e.rules, CASE WHEN e.record IS NULL THEN 0 ELSE 1 END"
-      " FROM entries e WHERE e.id = ?1";
+  static const std::string sql = "SELECT e.id, e.name, e.score, e.verified, e.submitted, " + PlaceOf("e") +
+                                 ", e.digest, e.frames, e.rules, CASE WHEN e.record IS NULL THEN 0 ELSE 1 END"
+                                 " FROM entries e WHERE e.id = ?1";
   return sql;
 }
 
