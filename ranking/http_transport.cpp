@@ -300,7 +300,8 @@ class Session : public std::enable_shared_from_this<Session> {
     head_.method = std::string(req.method_string());
     const std::string_view target(req.target().data(), req.target().size());
     const auto question = target.find('?');
-    head_.path = PercentDecode(target.substr(0, question), false);
+    head_.raw_path = std::string(target.substr(0, question));
+    head_.path = PercentDecode(head_.raw_path, false);
     if (question != std::string_view::npos) head_.query = std::string(target.substr(question + 1));
     for (const auto& field : req) {
       head_.headers.emplace_back(

@@ -23,10 +23,11 @@ namespace potamop::ranking {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-  std::string method;   // "GET", "POST", "HEAD", …
-  std::string path;     // the target before '?', percent-decoded
-  std::string query;    // the target after '?', as sent
-  HttpHeaders headers;  // names in lower case, in the order sent
+  std::string method;    // "GET", "POST", "HEAD", …
+  std::string path;      // the target before '?', percent-decoded
+  std::string raw_path;  // the same as sent, escapes and all
+  std::string query;     // the target after '?', as sent
+  HttpHeaders headers;   // names in lower case, in the order sent
   std::string body;
   std::string peer;  // the peer's address as text
 

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
 
   ServerConfig config;
   config.base = options->base;
+  config.origin = options->origin;
   RankingServer server(*store, GameProver(), config);
   if (const auto refused = server.Listen(options->host, options->port)) {
     std::fprintf(stderr, "potamop-ranking: %s\n", refused->c_str());

@@ -1,5 +1,8 @@
 #include "ranking/options.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace potamop::ranking {
 
 namespace {
@@ -56,6 +59,54 @@ bool ParseBase(std::string text, Options& o) {
   return true;
 }
 
+// http:// or https://, then a host name, an IPv4 address or a bracketed
+// IPv6 address, then perhaps a port; no user, path, query or fragment (a
+// single '/' at the end is let go).
+bool ParseOrigin(std::string text, Options& o) {
+  if (text.ends_with("/")) text.pop_back();
+  std::string_view rest = text;
+  if (rest.starts_with("https://")) {
+    rest.remove_prefix(8);
+  } else if (rest.starts_with("http://")) {
+    rest.remove_prefix(7);
+  } else {
+    return false;
+  }
+  std::string_view host = rest, port;
+  if (rest.starts_with("[")) {
+    const auto close = rest.find(']');
+    if (close == std::string_view::npos || close < 3) return false;
+    host = rest.substr(0, close + 1);
+    for (const char c : host.substr(1, host.size() - 2)) {
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+    }
+    rest.remove_prefix(close + 1);
+    if (!rest.empty() && !rest.starts_with(":")) return false;
+    port = rest.empty() ? rest : rest.substr(1);
+    if (!rest.empty() && port.empty()) return false;
+  } else {
+    const auto colon = rest.find(':');
+    if (colon != std::string_view::npos) {
+      host = rest.substr(0, colon);
+      port = rest.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host.size() > 253 || host.starts_with(".") || host.starts_with("-")) return false;
+    for (const char c : host) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    }
+  }
+  if (port.size() > 5) return false;
+  int value = 0;
+  for (const char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (!port.empty() && (value < 1 || value > 65535)) return false;
+  o.origin = text;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -71,7 +122,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
       continue;
     }
-    if (name != "--listen" && name != "--db" && name != "--base") {
+    if (name != "--listen" && name != "--db" && name != "--base" && name != "--origin") {
       error = "unknown option " + name;
       return std::nullopt;
     }
@@ -88,6 +139,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (name == "--base" && !ParseBase(*value, o)) {
       error = "--base wants a path like /ranking (letters, digits, . _ ~ -), not '" + *value + "'";
+      return std::nullopt;
+    }
+    if (name == "--origin" && !ParseOrigin(*value, o)) {
+      error = "--origin wants http(s)://HOST[:PORT] with no path, not '" + *value + "'";
       return std::nullopt;
     }
     if (name == "--db") {

@@ -1,5 +1,6 @@
 #include "ranking/page.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace potamop::ranking {
@@ -41,9 +42,71 @@ std::string IsoTime(std::int64_t micros) {
   return text;
 }
 
+std::string JapanTime(std::int64_t micros) {
+  constexpr std::int64_t kNineHours = 9LL * 60 * 60;
+  std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+  if (micros < 0 && micros % 1000000 != 0) --seconds;
+  seconds += kNineHours;  // Japan keeps no summer time
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d年%d月%d日 %02d:%02d:%02d JST", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
 namespace {
 
-void AppendRow(std::string& html, std::size_t place, const Entry& e, bool highlight) {
+// The pages' words that the board's markup below does not hold itself, in
+// one place, so that another language is another set of them.
+struct Words {
+  std::string_view lang;
+  std::string_view site;
+  std::string_view proven;  // the badges, as markup
+  std::string_view typed;
+  std::string_view back;
+  std::string_view place, name, score, kind, when, length, digest;  // the facts' labels
+  std::string_view place_after;                                     // after the place's number
+  std::string_view frames_after;                                    // after a count of frames
+  std::string_view points_after;                                    // after a score
+  std::string_view download;
+  std::string_view still_alt;  // before the name
+  std::string_view no_record;  // a proven entry from before records were kept
+  std::string_view typed_note;
+  std::string_view proven_text, typed_text;  // the kinds as plain text
+};
+
+constexpr Words kJapanese = {
+    .lang = "ja",
+    .site = "ポタモップ インターネットランキング",
+    .proven = "<span class=\"badge proven\">&#10004; 証明済</span>",
+    .typed = "<span class=\"badge typed\">申告</span>",
+    .back = "ランキングへ戻る",
+    .place = "順位",
+    .name = "名前",
+    .score = "スコア",
+    .kind = "種別",
+    .when = "日時",
+    .length = "ゲームの長さ",
+    .digest = "記録のダイジェスト",
+    .place_after = " 位",
+    .frames_after = " フレーム",
+    .points_after = " 点",
+    .download = "ゲーム記録 (.pmr) をダウンロード",
+    .still_alt = "ゲームオーバーの画面: ",
+    .no_record = "このスコアのゲーム記録は保存されていません。",
+    .typed_note = "Pass で確かめた手入力のスコアです。ゲーム記録はありません。",
+    .proven_text = "証明済",
+    .typed_text = "申告",
+};
+
+// The icon every page shows in the browser's tab.
+std::string IconLink(const std::string& base) {
+  return "<link rel=\"icon\" href=\"" + base + "/favicon.png\">\n";
+}
+
+void AppendRow(std::string& html, const std::string& base, std::size_t place, const Entry& e,
+               bool highlight) {
   const std::string when = IsoTime(e.submitted_us);
   // "2026-12-16T09:31:02Z" shown as "2026-12-16 09:31".
   const std::string shown = when.substr(0, 10) + " " + when.substr(11, 5);
@@ -53,10 +116,12 @@ void AppendRow(std::string& html, std::size_t place, const Entry& e, bool highli
   html += "\"";
   if (highlight) html += " id=\"added\"";
   html += "><td class=\"place\">" + std::to_string(place) + "</td>";
-  html += "<td class=\"name\"><div><bdi>" + EscapeHtml(e.name) + "</bdi></div></td>";
+  html += "<td class=\"name\"><div><a href=\"" + base + "/games/" + std::to_string(e.id) + "\"><bdi>" +
+          EscapeHtml(e.name) + "</bdi></a></div></td>";
   html += "<td class=\"score\">" + std::to_string(e.score) + "</td>";
-  html += e.verified ? "<td class=\"kind\"><span class=\"badge proven\">&#10004; 証明済</span></td>"
-                     : "<td class=\"kind\"><span class=\"badge typed\">申告</span></td>";
+  html += "<td class=\"kind\">";
+  html += e.verified ? kJapanese.proven : kJapanese.typed;
+  html += "</td>";
   html += "<td class=\"when\"><time datetime=\"" + when + "\">" + shown + "</time></td></tr>\n";
 }
 
@@ -69,9 +134,8 @@ std::string RenderPage(const PageView& view) {
   html +=
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>ポタモップ インターネットランキング</title>\n"
-      "<link rel=\"stylesheet\" href=\"" +
-      base +
+      "<title>ポタモップ インターネットランキング</title>\n" +
+      IconLink(base) + "<link rel=\"stylesheet\" href=\"" + base +
       "/ranking.css\">\n</head>\n<body>\n"
       "<header>\n<h1><span class=\"drop\" aria-hidden=\"true\"></span>ポタモップ "
       "<span class=\"sub\">インターネットランキング</span></h1>\n"
@@ -98,7 +162,7 @@ std::string RenderPage(const PageView& view) {
         "(UTC)</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < view.board.size(); ++i) {
       const Entry& e = view.board[i];
-      AppendRow(html, i + 1, e, view.highlight_id != 0 && e.id == view.highlight_id);
+      AppendRow(html, base, i + 1, e, view.highlight_id != 0 && e.id == view.highlight_id);
     }
     html += "</tbody>\n</table></div>\n";
   }
@@ -127,6 +191,103 @@ std::string RenderPage(const PageView& view) {
       "<footer>名前は20文字まで。送信は1分間に30回まで。ゲーム記録は 1 MiB まで。</footer>\n"
       "</body>\n</html>\n";
   return html;
+}
+
+std::string GameLength(std::int64_t frames) {
+  const std::int64_t seconds = frames / 60;
+  char text[64];
+  std::snprintf(text, sizeof text, "%lld:%02lld (%lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60), static_cast<long long>(frames));
+  return std::string(text) + std::string(kJapanese.frames_after) + ")";
+}
+
+std::string RenderEntryPage(const EntryView& view) {
+  const Words& w = kJapanese;
+  const EntryDetail& d = view.entry;
+  const Entry& e = d.entry;
+  const std::string base = EscapeHtml(view.base);
+  const std::string id = std::to_string(e.id);
+  const std::string path = view.base + "/games/" + id;
+  const std::string name = EscapeHtml(e.name);
+  const std::string score = std::to_string(e.score);
+  const std::string place = std::to_string(d.place);
+  const std::string when = JapanTime(e.submitted_us);
+  const bool still = e.verified && d.has_record;
+  const bool viewer = still && view.viewer;
+
+  // "NAME 1234 点 (12 位)" and "証明済 · 2026年12月16日 18:31:02 JST · 1:01 (3712 フレーム)".
+  const std::string title =
+      name + " " + score + std::string(w.points_after) + " (" + place + std::string(w.place_after) + ")";
+  std::string description = std::string(e.verified ? w.proven_text : w.typed_text) + " · " + when;
+  if (e.verified) description += " · " + GameLength(d.frames);
+
+  std::string html;
+  html.reserve(4096);
+  html += "<!DOCTYPE html>\n<html lang=\"" + std::string(w.lang) + "\">\n<head>\n<meta charset=\"utf-8\">\n";
+  html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  html += "<title>" + title + " — " + std::string(w.site) + "</title>\n";
+  html += "<meta name=\"description\" content=\"" + EscapeHtml(description) + "\">\n";
+  html += "<meta property=\"og:type\" content=\"website\">\n";
+  html += "<meta property=\"og:site_name\" content=\"" + std::string(w.site) + "\">\n";
+  html += "<meta property=\"og:title\" content=\"" + title + "\">\n";
+  html += "<meta property=\"og:description\" content=\"" + EscapeHtml(description) + "\">\n";
+  html += "<meta property=\"og:url\" content=\"" + EscapeHtml(view.origin + path) + "\">\n";
+  if (still) {
+    html += "<meta property=\"og:image\" content=\"" + EscapeHtml(view.origin + path + ".png") + "\">\n";
+    html += "<meta property=\"og:image:width\" content=\"320\">\n";
+    html += "<meta property=\"og:image:height\" content=\"240\">\n";
+  }
+  html += IconLink(base);
+  html += "<link rel=\"stylesheet\" href=\"" + base + "/ranking.css\">\n";
+  if (viewer) {
+    html += "<link rel=\"stylesheet\" href=\"" + base + "/viewer/viewer.css\">\n";
+    html += "<script type=\"module\" src=\"" + base + "/viewer/viewer.js\"></script>\n";
+  }
+  html +=
+      "</head>\n<body>\n<header>\n<h1><span class=\"drop\" aria-hidden=\"true\"></span>ポタモップ "
+      "<span class=\"sub\">インターネットランキング</span></h1>\n";
+  html += "<p class=\"back\"><a href=\"" + base + "/\">" + std::string(w.back) + "</a></p>\n</header>\n";
+  html += "<main>\n<section class=\"entry ";
+  html += e.verified ? "proven" : "typed";
+  html += "\">\n<h2><bdi>" + name + "</bdi></h2>\n<dl class=\"facts\">\n";
+  const auto fact = [&html](std::string_view label, const std::string& value, const char* cls = nullptr) {
+    html += "<dt>" + std::string(label) + "</dt><dd";
+    if (cls != nullptr) html += std::string(" class=\"") + cls + "\"";
+    html += ">" + value + "</dd>\n";
+  };
+  fact(w.place, place + std::string(w.place_after), "place");
+  fact(w.name, "<bdi>" + name + "</bdi>");
+  fact(w.score, score, "score");
+  fact(w.kind, std::string(e.verified ? w.proven : w.typed));
+  fact(w.when, "<time datetime=\"" + IsoTime(e.submitted_us) + "\">" + when + "</time>");
+  if (e.verified) {
+    fact(w.length, GameLength(d.frames));
+    fact(w.digest, "<code>" + EscapeHtml(d.digest) + "</code>");
+  }
+  html += "</dl>\n";
+  if (still) {
+    html += "<div id=\"viewer\" data-base=\"" + base + "\" data-id=\"" + id + "\" data-frames=\"" +
+            std::to_string(d.frames) + "\" data-digest=\"" + EscapeHtml(d.digest) + "\" data-lang=\"" +
+            std::string(w.lang) + "\">";
+    html += "<img id=\"still\" src=\"" + base + "/games/" + id +
+            ".png\" width=\"640\" height=\"480\" alt=\"" + std::string(w.still_alt) + name + " " + score +
+            std::string(w.points_after) + "\"></div>\n";
+    html += "<p class=\"download\"><a href=\"" + base + "/games/" + id + ".pmr\" download=\"potamop-" + id +
+            ".pmr\">" + std::string(w.download) + "</a></p>\n";
+  } else {
+    html += "<p class=\"note\">" + std::string(e.verified ? w.no_record : w.typed_note) + "</p>\n";
+  }
+  html += "</section>\n</main>\n</body>\n</html>\n";
+  return html;
+}
+
+std::string RenderMessagePage(const std::string& base, const std::string& message) {
+  const std::string b = EscapeHtml(base);
+  return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         std::string(kJapanese.site) + "</title>\n" + IconLink(b) + "<link rel=\"stylesheet\" href=\"" + b +
+         "/ranking.css\">\n</head>\n<body>\n<p class=\"message refused\">" + EscapeHtml(message) +
+         "</p>\n<p class=\"back\"><a href=\"" + b + "/\">" + std::string(kJapanese.back) +
+         "</a></p>\n</body>\n</html>\n";
 }
 
 std::string_view StyleSheet() {
@@ -179,6 +340,23 @@ button { width: 100%; padding: 0.6rem; font-size: 1rem; font-weight: bold; color
   background: var(--amber); border: 0; border-radius: 4px; cursor: pointer; }
 button:hover { background: #ffc840; }
 footer { color: var(--dim); font-size: 0.8rem; text-align: center; }
+a { color: var(--aqua); }
+td.name a { color: inherit; text-decoration: none; }
+td.name a:hover, td.name a:focus { text-decoration: underline; }
+.back { margin: 0 0 1rem; }
+.entry { background: var(--panel); border: 1px solid var(--line); border-radius: 8px; padding: 1rem; }
+.entry h2 { overflow-wrap: anywhere; }
+.facts { display: grid; grid-template-columns: max-content 1fr; gap: 0.3rem 1rem; margin: 0 0 1rem; }
+.facts dt { color: var(--amber); }
+.facts dd { margin: 0; min-width: 0; overflow-wrap: anywhere; }
+.facts dd.score { font-size: 1.3rem; font-weight: bold; }
+.entry.proven .facts dd.score { color: var(--aqua); }
+.facts code { font-size: 0.8rem; color: var(--dim); }
+#viewer { margin: 0 0 1rem; }
+#still { display: block; max-width: 100%; height: auto; background: #000; image-rendering: pixelated; }
+.download a { display: inline-block; padding: 0.5rem 1rem; color: var(--night); background: var(--amber);
+  border-radius: 4px; font-weight: bold; text-decoration: none; }
+.note { color: var(--dim); }
 @media (max-width: 30rem) {
   body { padding: 0.6rem; }
   h1 { font-size: 1.5rem; }

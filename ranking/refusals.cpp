@@ -31,6 +31,10 @@ constexpr std::array kRows = {
                "アクセスが多すぎます。1分ほど待ってからもう一度どうぞ。"},
     RefusalRow{503, "too many records are waiting to be proven: try again soon",
                "ゲーム記録の証明が混み合っています。しばらくしてからもう一度どうぞ。"},
+    RefusalRow{503, "too many game-over pictures are being drawn: try again soon",
+               "ゲームオーバー画面の描画が混み合っています。しばらくしてからもう一度どうぞ。"},
+    RefusalRow{503, "game-over pictures cannot be drawn on this server now",
+               "ただいまゲームオーバー画面を描けません。"},
     RefusalRow{503, "the ranking's database is not available",
                "ただいま登録できません。しばらくしてからもう一度どうぞ。"},
     RefusalRow{400, "limit must be a whole number from 1 to 100", "表示件数は1〜100で指定してください。"},
@@ -77,7 +81,10 @@ std::string JapaneseText(Refusal refusal, std::string_view detail, long long fra
 int RetryAfter(Refusal refusal) {
   switch (refusal) {
     case Refusal::kProofsBusy:
+    case Refusal::kStillsBusy:
       return 5;
+    case Refusal::kNoTypeface:
+      return 60;
     case Refusal::kTooManySubmissions:
     case Refusal::kTooManyViews:
       return 60;

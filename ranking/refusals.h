@@ -26,6 +26,8 @@ enum class Refusal {
   kTooManySubmissions,
   kTooManyViews,
   kProofsBusy,  // the proof queue is full
+  kStillsBusy,  // the game-over stills' queue is full
+  kNoTypeface,  // stills cannot be drawn: the game's typeface is missing
   kStoreDown,   // the database cannot be reached
   kBadLimit,    // /api/top?limit= out of range
   kNotFound,
@@ -51,7 +53,8 @@ std::string EnglishText(Refusal refusal, std::string_view detail = {}, long long
 std::string JapaneseText(Refusal refusal, std::string_view detail = {}, long long frame = 0);
 
 // Seconds a client is asked to wait (Retry-After) after kProofsBusy,
-// kTooManySubmissions or kTooManyViews; 0 for the rest.
+// kStillsBusy, kNoTypeface, kTooManySubmissions, kTooManyViews, kStoreDown or
+// kShuttingDown; 0 for the rest.
 int RetryAfter(Refusal refusal);
 
 }  // namespace potamop::ranking

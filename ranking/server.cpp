@@ -4,12 +4,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <thread>
 
 #include "ranking/checks.h"
 #include "ranking/client_address.h"
+#include "ranking/favicon.h"
 #include "ranking/page.h"
+#include "records/format.h"
+#include "web/files.h"
 
 namespace potamop::ranking {
 
@@ -20,6 +24,14 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
+// No script but our own files (the viewer's), WebAssembly from them, and
+// nothing from anywhere else; the board itself needs no script at all.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; img-src 'self'; "
+    "style-src 'self'; font-src 'self'; media-src 'self'; base-uri 'none'; form-action 'self'; "
+    "frame-ancestors 'none'";
+// A record, its unpacked form and its still never change once entered.
+constexpr const char* kKeptFor = "public, max-age=86400";
 // Multipart framing around a record uploaded from the page.
 constexpr std::size_t kFormSlack = 64 * 1024;
 // A typed score as JSON: three short fields.
@@ -97,12 +109,53 @@ HttpResponse OutcomeJson(const Outcome& out) {
 
 // A page of one message, for when the board cannot be shown with it.
 HttpResponse MessagePage(int status, const std::string& message, const std::string& base) {
-  return HttpResponse{status,
-                      {{"Content-Type", kHtmlType}},
-                      "<!DOCTYPE html>\n<html lang=\"ja\">\n<meta charset=\"utf-8\">\n<title>ポタモップ "
-                      "インターネットランキング</title>\n<p>" +
-                          EscapeHtml(message) + "</p>\n<p><a href=\"" + EscapeHtml(base) +
-                          "/\">ランキングへ</a></p>\n"};
+  return HttpResponse{status, {{"Content-Type", kHtmlType}}, RenderMessagePage(base, message)};
+}
+
+HttpResponse RefusalPage(Refusal refusal, const std::string& base) {
+  HttpResponse res = MessagePage(RowOf(refusal).status, JapaneseText(refusal), base);
+  if (const int wait = RetryAfter(refusal)) res.headers.emplace_back("Retry-After", std::to_string(wait));
+  return res;
+}
+
+// The address of an entry's page or one of its files: {base}/games/ID, then
+// nothing, ".pmr", ".png" or ".unpacked". ID is written as the board writes
+// it (no sign, no leading zero, no escapes) and fits 63 bits; any other
+// address is none.
+struct GameAddress {
+  enum class Kind { kPage, kRecord, kStill, kUnpacked };
+  std::int64_t id = 0;
+  Kind kind = Kind::kPage;
+};
+
+std::optional<GameAddress> ParseGameAddress(std::string_view rest) {
+  const auto dot = rest.find('.');
+  const std::string_view digits = rest.substr(0, dot);
+  const std::string_view suffix = dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
+  GameAddress address;
+  if (suffix.empty()) {
+    address.kind = GameAddress::Kind::kPage;
+  } else if (suffix == ".pmr") {
+    address.kind = GameAddress::Kind::kRecord;
+  } else if (suffix == ".png") {
+    address.kind = GameAddress::Kind::kStill;
+  } else if (suffix == ".unpacked") {
+    address.kind = GameAddress::Kind::kUnpacked;
+  } else {
+    return std::nullopt;
+  }
+  if (digits.empty() || digits[0] == '0') return std::nullopt;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), address.id);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return address;
+}
+
+// A file that goes to the browser as a download or to the viewer's script.
+HttpResponse BytesAnswer(std::string bytes, const char* type) {
+  return HttpResponse{200, {{"Content-Type", type}, {"Cache-Control", kKeptFor}}, std::move(bytes)};
 }
 
 }  // namespace
@@ -127,6 +180,7 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
       proofs_(config_.proof_workers != 0 ? config_.proof_workers
                                          : std::max(1u, std::thread::hardware_concurrency()),
               config_.proofs_waiting),
+      stills_(config_.stills, config_.make_canvas),
       submissions_(store, std::move(prover), proofs_, NowMicros),
       views_(kViewsPerMinute, std::chrono::minutes(1)),
       pool_(std::max<std::size_t>(1, config_.store_threads)),
@@ -137,9 +191,7 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
           },
           [this](int status, const HttpRequest& head) { return ErrorAnswer(status, head); },
           HttpHeaders{
-              {"Content-Security-Policy",
-               "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
-               "frame-ancestors 'none'"},
+              {"Content-Security-Policy", kContentSecurityPolicy},
               {"X-Content-Type-Options", "nosniff"},
               {"X-Frame-Options", "DENY"},
               {"Referrer-Policy", "no-referrer"},
@@ -148,8 +200,10 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
 
 RankingServer::~RankingServer() {
   proofs_.Close();
+  stills_.Close();
   pool_.join();
   proofs_.Join();
+  stills_.Join();
 }
 
 std::optional<std::string> RankingServer::Listen(const std::string& host, int port) {
@@ -159,14 +213,17 @@ std::optional<std::string> RankingServer::Listen(const std::string& host, int po
 void RankingServer::Run() {
   transport_.Run();
   proofs_.Close();
+  stills_.Close();
   pool_.join();
   proofs_.Join();
+  stills_.Join();
 }
 
 void RankingServer::Stop() {
-  // Records still waiting for a re-run are answered 503 now; those being
-  // re-run finish within the grace.
+  // Records still waiting for a re-run, and stills waiting to be drawn, are
+  // answered 503 now; those being re-run finish within the grace.
   proofs_.Close();
+  stills_.Close();
   transport_.Stop(config_.stop_grace);
 }
 
@@ -250,6 +307,7 @@ void RankingServer::Handle(HttpRequest req, HttpTransport::Respond respond) {
   const Route routes[] = {
       {"/healthz", false, false, &RankingServer::Health},
       {base + "/ranking.css", false, false, &RankingServer::Style},
+      {base + "/favicon.png", false, false, &RankingServer::Favicon},
       {base, false, true, &RankingServer::Board},
       {base + "/", false, true, &RankingServer::Board},
       {base + "/api/top", false, true, &RankingServer::TopApi},
@@ -258,6 +316,29 @@ void RankingServer::Handle(HttpRequest req, HttpTransport::Respond respond) {
       {base + "/score", true, true, &RankingServer::ScoreForm},
       {base + "/record", true, true, &RankingServer::RecordForm},
   };
+  // An entry's page and files, and the viewer's files, by the rest of
+  // their address.
+  const struct {
+    std::string prefix;
+    bool on_pool;
+    Endpoint endpoint;
+  } families[] = {
+      {base + "/games/", true, &RankingServer::Game},
+      {base + "/viewer/", false, &RankingServer::Viewer},
+  };
+  for (const auto& family : families) {
+    if (!req.path.starts_with(family.prefix)) continue;
+    if (req.method != "GET" && req.method != "HEAD") {
+      HttpResponse res = RefusalJson(Refusal::kMethodNotAllowed);
+      res.headers.emplace_back("Allow", "GET, HEAD");
+      return respond(std::move(res));
+    }
+    if (!family.on_pool) return (this->*family.endpoint)(std::move(req), std::move(respond));
+    return boost::asio::post(pool_, [this, endpoint = family.endpoint, req = std::move(req),
+                                     respond = std::move(respond)]() mutable {
+      (this->*endpoint)(std::move(req), std::move(respond));
+    });
+  }
   for (const Route& route : routes) {
     if (req.path != route.path) continue;
     const bool allowed = route.post ? req.method == "POST" : (req.method == "GET" || req.method == "HEAD");
@@ -310,6 +391,7 @@ void RankingServer::TopApi(HttpRequest req, HttpTransport::Respond respond) {
     std::int64_t place = 0;
     for (const Entry& e : store_.Top(limit)) {
       entries.push_back({{"place", ++place},
+                         {"id", e.id},
                          {"name", e.name},
                          {"score", e.score},
                          {"verified", e.verified},
@@ -392,6 +474,91 @@ void RankingServer::RecordForm(HttpRequest req, HttpTransport::Respond respond) 
                       [this, kept, shown, respond = std::move(respond)](const Outcome& out) {
                         respond(FormAnswer(*kept, out, nullptr, shown.get()));
                       });
+}
+
+void RankingServer::Game(HttpRequest req, HttpTransport::Respond respond) {
+  const std::string_view rest = std::string_view(req.path).substr(config_.base.size() + 7);  // "/games/"
+  // An escaped address names nothing here, whatever it decodes to.
+  const auto address = req.raw_path == req.path ? ParseGameAddress(rest) : std::nullopt;
+  const bool page = rest.find('.') == std::string_view::npos;
+  const auto refused = [&](Refusal refusal) {
+    return page ? RefusalPage(refusal, config_.base) : RefusalJson(refusal);
+  };
+  if (!address) return respond(refused(Refusal::kNotFound));
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now())) return respond(refused(Refusal::kTooManyViews));
+  const std::int64_t id = address->id;
+  try {
+    switch (address->kind) {
+      case GameAddress::Kind::kPage: {
+        std::optional<EntryDetail> entry = store_.Find(id);
+        if (!entry) return respond(refused(Refusal::kNotFound));
+        EntryView view{config_.base, config_.origin, std::move(*entry), !web::ViewerFiles().empty()};
+        return respond(HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderEntryPage(view)});
+      }
+      case GameAddress::Kind::kRecord: {
+        std::optional<std::string> bytes = store_.RecordBytes(id);
+        if (!bytes) return respond(refused(Refusal::kNotFound));
+        HttpResponse res = BytesAnswer(std::move(*bytes), "application/octet-stream");
+        res.headers.emplace_back("Content-Disposition",
+                                 "attachment; filename=\"potamop-" + std::to_string(id) + ".pmr\"");
+        return respond(std::move(res));
+      }
+      case GameAddress::Kind::kUnpacked: {
+        const std::optional<std::string> bytes = store_.RecordBytes(id);
+        if (!bytes) return respond(refused(Refusal::kNotFound));
+        std::string reason;
+        std::optional<std::string> unpacked = records::UnpackRecordFile(*bytes, records::kMaxFrames, reason);
+        if (!unpacked) {
+          std::fprintf(stderr, "potamop-ranking: entry %lld's record cannot be read: %s\n",
+                       static_cast<long long>(id), reason.c_str());
+          return respond(refused(Refusal::kNotFound));
+        }
+        return respond(BytesAnswer(std::move(*unpacked), "application/octet-stream"));
+      }
+      case GameAddress::Kind::kStill: {
+        if (const auto png = stills_.Kept(id)) return respond(BytesAnswer(*png, "image/png"));
+        std::optional<std::string> bytes = store_.RecordBytes(id);
+        if (!bytes) return respond(refused(Refusal::kNotFound));
+        return stills_.Draw(id, std::move(*bytes), [respond = std::move(respond)](Stills::Answer answer) {
+          switch (answer.outcome) {
+            case Stills::Outcome::kDrawn:
+              return respond(BytesAnswer(*answer.png, "image/png"));
+            case Stills::Outcome::kBusy:
+              return respond(RefusalJson(Refusal::kStillsBusy));
+            case Stills::Outcome::kNoTypeface:
+              return respond(RefusalJson(Refusal::kNoTypeface));
+            case Stills::Outcome::kUnreadable:
+              return respond(RefusalJson(Refusal::kNotFound));
+            case Stills::Outcome::kShuttingDown:
+              return respond(RefusalJson(Refusal::kShuttingDown));
+          }
+        });
+      }
+    }
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    return respond(refused(Refusal::kStoreDown));
+  }
+}
+
+void RankingServer::Viewer(HttpRequest req, HttpTransport::Respond respond) {
+  const std::string_view name = std::string_view(req.path).substr(config_.base.size() + 8);  // "/viewer/"
+  if (req.raw_path == req.path) {
+    for (const web::File& file : web::ViewerFiles()) {
+      if (file.name != name) continue;
+      return respond(HttpResponse{
+          200,
+          {{"Content-Type", std::string(file.content_type)}, {"Cache-Control", "public, max-age=3600"}},
+          std::string(file.bytes)});
+    }
+  }
+  respond(RefusalJson(Refusal::kNotFound));
+}
+
+void RankingServer::Favicon(HttpRequest, HttpTransport::Respond respond) {
+  respond(HttpResponse{200,
+                       {{"Content-Type", "image/png"}, {"Cache-Control", "public, max-age=86400"}},
+                       std::string(FaviconPng())});
 }
 
 }  // namespace potamop::ranking

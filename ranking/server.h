@@ -1,7 +1,8 @@
 // potamop-ranking's web side: which request is which (the page, its two
-// forms, the JSON endpoints, the health check), the per-client limit on page
-// views, and the security headers, over the bounded transport. What a
-// submission comes to is decided in submissions.h.
+// forms, the JSON endpoints, each entry's page with its record and still, the
+// viewer's files, the health check), the per-client limit on page views, and
+// the security headers, over the bounded transport. What a submission comes
+// to is decided in submissions.h.
 #pragma once
 
 #include <boost/asio/thread_pool.hpp>
@@ -16,6 +17,7 @@
 #include "ranking/proof_queue.h"
 #include "ranking/prover.h"
 #include "ranking/rate_limit.h"
+#include "ranking/stills.h"
 #include "ranking/store.h"
 #include "ranking/submissions.h"
 
@@ -28,6 +30,9 @@ inline constexpr std::chrono::milliseconds kStopGrace{8000};
 
 struct ServerConfig {
   std::string base = "/ranking";  // no trailing '/'; "" for the root
+  // Where the pages are seen from ("https://host[:port]"), for the absolute
+  // addresses of an entry's og: tags; "" gives them as paths alone.
+  std::string origin;
   // Requests that read or write the board at once. The store enters every
   // submission waiting in one commit, so a thread each for many clients
   // lets them share it.
@@ -36,6 +41,9 @@ struct ServerConfig {
   std::size_t proofs_waiting = 16;
   std::chrono::milliseconds stop_grace = kStopGrace;
   TransportLimits limits;
+  StillsLimits stills;
+  // Opens the game's typeface for the stills' texts.
+  Stills::MakeCanvas make_canvas = MakeFontCanvas;
 };
 
 class RankingServer {
@@ -65,6 +73,9 @@ class RankingServer {
   void RecordsApi(HttpRequest req, HttpTransport::Respond respond);
   void ScoreForm(HttpRequest req, HttpTransport::Respond respond);
   void RecordForm(HttpRequest req, HttpTransport::Respond respond);
+  void Game(HttpRequest req, HttpTransport::Respond respond);  // {base}/games/…
+  void Viewer(HttpRequest req, HttpTransport::Respond respond);
+  void Favicon(HttpRequest req, HttpTransport::Respond respond);
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
   // The page, with what a form came to (or nullptr) and the names given
@@ -79,6 +90,7 @@ class RankingServer {
   Store& store_;
   ServerConfig config_;
   ProofQueue proofs_;
+  Stills stills_;
   Submissions submissions_;
   RateLimit views_;
   boost::asio::thread_pool pool_;

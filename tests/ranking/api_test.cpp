@@ -21,8 +21,13 @@
 #include <thread>
 
 #include "game/game.h"
+#include "platform/png_io.h"
+#include "ranking/prover.h"
 #include "ranking_process.h"
+#include "records/format.h"
+#include "records/verify.h"
 #include "tests/support/files.h"
+#include "web/files.h"
 
 namespace potamop::ranking::testing {
 namespace {
@@ -338,15 +343,23 @@ TEST_F(RankingApi, PageFormsAnswerWithThePage) {
 
 // --- game records ---
 
-// A record of game `seed` (the rag chasing drops for `chase` frames), made
-// in folder `dir`.
-std::string MakeRecord(const std::filesystem::path& dir, int seed, int chase) {
+// The file of a record of game `seed` (the rag chasing drops for `chase`
+// frames; the debug line with the frame rate on from frame 10 if asked),
+// made in folder `dir`.
+std::filesystem::path MakeRecordFile(const std::filesystem::path& dir, int seed, int chase,
+                                     bool debug_line = false) {
   const std::filesystem::path file =
       dir / ("game-" + std::to_string(seed) + "-" + std::to_string(chase) + ".pmr");
   const std::string command = std::string(POTAMOP_MAKE_RECORD_PATH) + " " + std::to_string(seed) + " " +
-                              std::to_string(chase) + " " + file.string() + " > /dev/null";
+                              std::to_string(chase) + " " + file.string() +
+                              (debug_line ? " --debug-line" : "") + " > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return ReadFile(file);
+  return file;
+}
+
+// The record's bytes.
+std::string MakeRecord(const std::filesystem::path& dir, int seed, int chase) {
+  return ReadFile(MakeRecordFile(dir, seed, chase));
 }
 
 TEST_F(RankingApi, RecordsAreProvenOnceAndEditedOrCutOnesRefused) {
@@ -424,6 +437,241 @@ TEST_F(RankingApi, TheSameRecordSentTwiceAtOnceGoesInOnce) {
   EXPECT_EQ(statuses, (std::vector<int>{201, 409, 409, 409}));
 }
 
+// --- each entry's page, record and still ---
+
+// The picture potamop-replay takes of the record's frame `frame`.
+RgbImage ReplayShot(const std::filesystem::path& record, std::int64_t frame) {
+  const std::filesystem::path shot = record.string() + ".png";
+  const std::string command = std::string(POTAMOP_REPLAY_PATH) + " " + record.string() + " --shot " +
+                              std::to_string(frame) + ":" + shot.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  RgbImage image;
+  std::string error;
+  EXPECT_TRUE(ReadPng(shot.string(), image, error)) << error;
+  return image;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every script on a page comes from a file, none is written in it.
+void ExpectNoInlineScript(const std::string& html) {
+  for (auto at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
+    const std::string tag = html.substr(at, html.find('>', at) - at);
+    EXPECT_TRUE(Has(tag, " src=\"")) << tag;
+  }
+}
+
+TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) {
+  auto c = Client();
+  // Three games, the last ending with the debug line's frame rate shown, and
+  // a typed score.
+  struct Game {
+    int seed, chase;
+    bool debug_line;
+    std::filesystem::path file;
+    std::string bytes;
+    records::Identity identity;
+    std::int64_t id = 0;
+  };
+  std::vector<Game> games = {
+      {9101, 300, false, {}, {}, {}}, {9102, 1500, false, {}, {}, {}}, {9103, 800, true, {}, {}, {}}};
+  for (Game& g : games) {
+    g.file = MakeRecordFile(dir_.Path(), g.seed, g.chase, g.debug_line);
+    g.bytes = ReadFile(g.file);
+    g.identity = records::IdentifyRecord(g.bytes, kMaxProofFrames);
+    ASSERT_TRUE(g.identity.readable) << g.identity.reason;
+    auto r = c.Post("/ranking/api/records?name=%3Cb%3Eproven", g.bytes, "application/octet-stream");
+    ASSERT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
+    g.id = json::parse(r->body)["id"];
+  }
+  auto typed = PostScoreJson({{"name", "typed<i>"}, {"score", 5}, {"pass", Pass(5)}});
+  ASSERT_TRUE(typed && typed->status == 201);
+  const std::int64_t typed_id = json::parse(typed->body)["id"];
+
+  // The board links every row to its entry, and /api/top tells the ids.
+  auto board = c.Get("/ranking/");
+  ASSERT_TRUE(board && board->status == 200);
+  ExpectNoInlineScript(board->body);
+  std::set<std::int64_t> top_ids;
+  for (const json& e : Top()) top_ids.insert(e["id"].get<std::int64_t>());
+  for (const std::int64_t id : {games[0].id, games[1].id, games[2].id, typed_id}) {
+    EXPECT_TRUE(Has(board->body, "<a href=\"/ranking/games/" + std::to_string(id) + "\">")) << id;
+    EXPECT_TRUE(top_ids.contains(id)) << id;
+  }
+
+  const bool viewer = !web::ViewerFiles().empty();
+  for (const Game& g : games) {
+    SCOPED_TRACE("game " + std::to_string(g.seed));
+    const std::string at = "/ranking/games/" + std::to_string(g.id);
+    auto page = c.Get(at.c_str());
+    ASSERT_TRUE(page && page->status == 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    const std::string csp = page->get_header_value("Content-Security-Policy");
+    for (const char* part : {"default-src 'none'", "script-src 'self' 'wasm-unsafe-eval';", "img-src 'self'",
+                             "frame-ancestors 'none'"}) {
+      EXPECT_TRUE(Has(csp, part)) << csp;
+    }
+    EXPECT_FALSE(Has(csp, "unsafe-inline")) << csp;
+    const std::string& html = page->body;
+    ExpectNoInlineScript(html);
+    EXPECT_TRUE(Has(html, "&lt;b&gt;proven")) << html;
+    EXPECT_FALSE(Has(html, "<b>proven"));
+    EXPECT_TRUE(std::regex_search(html, std::regex(R"(<time datetime="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ">)")));
+    EXPECT_TRUE(std::regex_search(html, std::regex(R"(\d{4}年\d{1,2}月\d{1,2}日 \d\d:\d\d:\d\d JST)")));
+    EXPECT_TRUE(Has(html, g.identity.digest));
+    EXPECT_TRUE(Has(html, "(" + std::to_string(g.identity.frames) + " フレーム)"));
+    EXPECT_TRUE(Has(html, "<meta property=\"og:title\" content=\""));
+    EXPECT_TRUE(Has(html, "<meta property=\"og:description\" content=\""));
+    EXPECT_TRUE(Has(html, "<meta property=\"og:url\" content=\"" + at + "\">"));
+    EXPECT_TRUE(Has(html, "<meta property=\"og:image\" content=\"" + at + ".png\">"));
+    EXPECT_TRUE(Has(html, "<link rel=\"icon\" href=\"/ranking/favicon.png\">"));
+    EXPECT_TRUE(Has(html, "<img id=\"still\" src=\"" + at + ".png\" width=\"640\" height=\"480\" alt=\""));
+    EXPECT_TRUE(Has(html, "href=\"" + at + ".pmr\""));
+    EXPECT_TRUE(Has(html, "<a href=\"/ranking/\">"));
+    EXPECT_TRUE(Has(html, "<div id=\"viewer\" data-base=\"/ranking\" data-id=\"" + std::to_string(g.id) +
+                              "\" data-frames=\"" + std::to_string(g.identity.frames) + "\" data-digest=\"" +
+                              g.identity.digest + "\" data-lang=\"ja\"><img id=\"still\""));
+    EXPECT_EQ(Has(html, "<script type=\"module\" src=\"/ranking/viewer/viewer.js\"></script>"), viewer);
+    EXPECT_EQ(Has(html, "<link rel=\"stylesheet\" href=\"/ranking/viewer/viewer.css\">"), viewer);
+
+    // The record as it was sent.
+    auto pmr = c.Get((at + ".pmr").c_str());
+    ASSERT_TRUE(pmr && pmr->status == 200);
+    EXPECT_TRUE(pmr->body == g.bytes);
+    EXPECT_EQ(pmr->get_header_value("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(pmr->get_header_value("Content-Disposition"),
+              "attachment; filename=\"potamop-" + std::to_string(g.id) + ".pmr\"");
+    // Its unpacked form, for the viewer.
+    std::string reason;
+    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames, reason);
+    ASSERT_TRUE(unpacked.has_value()) << reason;
+    auto served = c.Get((at + ".unpacked").c_str());
+    ASSERT_TRUE(served && served->status == 200);
+    EXPECT_TRUE(served->body == *unpacked);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "application/octet-stream");
+
+    // The still: the bench's shot of the last frame, pixel for pixel.
+    auto still = c.Get((at + ".png").c_str());
+    ASSERT_TRUE(still && still->status == 200) << (still ? still->body : "no answer");
+    EXPECT_EQ(still->get_header_value("Content-Type"), "image/png");
+    EXPECT_TRUE(Has(still->get_header_value("Cache-Control"), "max-age="));
+    RgbImage drawn;
+    ASSERT_TRUE(DecodePng(still->body, drawn, reason)) << reason;
+    const RgbImage shot = ReplayShot(g.file, g.identity.frames);
+    EXPECT_EQ(drawn.width, 320);
+    EXPECT_EQ(drawn.height, 240);
+    EXPECT_TRUE(drawn.rgb == shot.rgb) << "the still differs from potamop-replay's shot";
+    // Asked again (kept now), and by HEAD.
+    auto again = c.Get((at + ".png").c_str());
+    ASSERT_TRUE(again && again->status == 200);
+    EXPECT_TRUE(again->body == still->body);
+    auto head = c.Head((at + ".png").c_str());
+    ASSERT_TRUE(head && head->status == 200);
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(still->body.size()));
+  }
+
+  // A typed score's page: no still, no viewer, nothing to download.
+  const std::string at = "/ranking/games/" + std::to_string(typed_id);
+  auto page = c.Get(at.c_str());
+  ASSERT_TRUE(page && page->status == 200);
+  for (const char* absent : {"id=\"still\"", "id=\"viewer\"", ".pmr", "viewer.js", "og:image", "<i>"}) {
+    EXPECT_FALSE(Has(page->body, absent)) << absent;
+  }
+  EXPECT_TRUE(Has(page->body, "typed&lt;i&gt;"));
+  EXPECT_TRUE(Has(page->body, "<meta property=\"og:title\""));
+  EXPECT_TRUE(Has(page->body, "<time datetime=\""));
+  for (const char* file : {".pmr", ".png", ".unpacked"}) {
+    auto r = c.Get((at + file).c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404) << file;
+  }
+  auto head = c.Head(at.c_str());
+  ASSERT_TRUE(head && head->status == 200);
+  EXPECT_TRUE(head->body.empty());
+}
+
+// Any address under games/ that is not an entry's, written as the board
+// writes it, is not found; none is an error of the server.
+TEST_F(RankingApi, OddEntryAddressesAreNotFound) {
+  auto added = PostScoreJson({{"name", "odd"}, {"score", 7}, {"pass", Pass(7)}});
+  ASSERT_TRUE(added && added->status == 201);
+  const std::string id = std::to_string(json::parse(added->body)["id"].get<std::int64_t>());
+  auto c = Client();
+  c.set_url_encode(false);  // the addresses go out as written here
+  const std::string escaped_first = "%3" + id.substr(0, 1) + id.substr(1);
+  const std::vector<std::string> odd = {
+      "0",
+      "-1",
+      "0" + id,
+      "+" + id,
+      "99999999999999999999",
+      "9223372036854775807",
+      "9223372036854775808",
+      id + ".pmr.png",
+      id + "/",
+      id + "/x",
+      "/" + id,
+      escaped_first,
+      escaped_first + ".png",
+      id + "%2Epng",
+      id + ".PNG",
+      id + ".",
+      id + ".png%00",
+      ".png",
+      "",
+      "x",
+      id + "x",
+      id + ".json",
+  };
+  for (const std::string& rest : odd) {
+    auto r = c.Get(("/ranking/games/" + rest).c_str());
+    ASSERT_TRUE(r) << rest;
+    EXPECT_EQ(r->status, 404) << rest;
+  }
+  for (const std::string& name : {std::string(), std::string("../ranking.css"), std::string("%2e%2e/x"),
+                                  std::string("nothing.js"), std::string("viewer.js/")}) {
+    auto r = c.Get(("/ranking/viewer/" + name).c_str());
+    ASSERT_TRUE(r) << name;
+    EXPECT_EQ(r->status, 404) << name;
+  }
+  auto post = c.Post(("/ranking/games/" + id).c_str(), "x", "text/plain");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->status, 405);
+  EXPECT_EQ(post->get_header_value("Allow"), "GET, HEAD");
+  auto page = c.Get(("/ranking/games/" + id).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+}
+
+// The viewer's files as built in, and the game's icon.
+TEST_F(RankingApi, TheViewersFilesAndTheIconAreServed) {
+  auto c = Client();
+  for (const web::File& file : web::ViewerFiles()) {
+    SCOPED_TRACE(std::string(file.name));
+    auto r = c.Get(("/ranking/viewer/" + std::string(file.name)).c_str());
+    ASSERT_TRUE(r && r->status == 200);
+    EXPECT_TRUE(r->body == file.bytes);
+    EXPECT_EQ(r->get_header_value("Content-Type"), file.content_type);
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=3600");
+  }
+  auto icon = c.Get("/ranking/favicon.png");
+  ASSERT_TRUE(icon && icon->status == 200);
+  EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+  RgbImage image;
+  std::string error;
+  ASSERT_TRUE(DecodePng(icon->body, image, error)) << error;
+  EXPECT_EQ(image.width, 32);
+  EXPECT_EQ(image.height, 32);
+  // Every page names it, so that no browser asks for it in vain.
+  for (const char* path : {"/ranking/", "/ranking/games/1"}) {
+    auto page = c.Get(path);
+    ASSERT_TRUE(page) << path;
+    EXPECT_TRUE(Has(page->body, "<link rel=\"icon\" href=\"/ranking/favicon.png\">")) << path;
+  }
+}
+
 // --- the command line and the process ---
 
 class RankingCommandLine : public ::testing::Test {
@@ -444,6 +692,15 @@ TEST_F(RankingCommandLine, BadOptionsAndUnreachableDatabasesExitWithStatus2AndOn
       {"--db", "sqlite:"},
       {"--db", "sqlite:no-such-folder/ranking.db"},
       {"--db", "postgresql://nobody@127.0.0.1:1/nothing"},
+      {"--origin", "potamop.example.org"},
+      {"--origin", "ftp://potamop.example.org"},
+      {"--origin", "https://potamop.example.org/ranking"},
+      {"--origin", "https://user@potamop.example.org"},
+      {"--origin", "https://potamop.example.org:0"},
+      {"--origin", "https://potamop.example.org:65536"},
+      {"--origin", "https://"},
+      {"--origin", "https://<script>"},
+      {"--origin", "https://potamop.example.org?x"},
   };
   for (const auto& args : cases) {
     std::string errors;
@@ -476,6 +733,83 @@ TEST_F(RankingCommandLine, OtherBaseAndRestartKeepTheBoard) {
   ASSERT_TRUE(top && top->status == 200);
   EXPECT_EQ(json::parse(top->body)["entries"][0]["name"], "kept");
   EXPECT_EQ(c.Get("/")->status, 200);
+}
+
+// With --origin, an entry's og: addresses are whole, as a page that shares
+// a link needs them.
+TEST_F(RankingCommandLine, TheOriginMakesTheSharedAddressesWhole) {
+  TestDatabase db(dir_.Path());
+  RankingProcess server;
+  ASSERT_TRUE(server.Start(
+      dir_.Path(), {"--db", db.url(), "--origin", "https://potamop.example.org:8443/", "--base", "/board"}))
+      << server.Errors();
+  httplib::Client c("127.0.0.1", server.port());
+  const std::string record = MakeRecord(dir_.Path(), 9201, 300);
+  auto r = c.Post("/board/api/records?name=shared", record, "application/octet-stream");
+  ASSERT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
+  const std::string at = "/board/games/" + std::to_string(json::parse(r->body)["id"].get<std::int64_t>());
+  auto page = c.Get(at.c_str());
+  ASSERT_TRUE(page && page->status == 200);
+  EXPECT_TRUE(
+      Has(page->body, "<meta property=\"og:url\" content=\"https://potamop.example.org:8443" + at + "\">"))
+      << page->body;
+  EXPECT_TRUE(Has(page->body,
+                  "<meta property=\"og:image\" content=\"https://potamop.example.org:8443" + at + ".png\">"));
+  // The page's own links stay paths.
+  EXPECT_TRUE(Has(page->body, "<img id=\"still\" src=\"" + at + ".png\""));
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A board of the third schema, whose proven entries have no record kept:
+// the server brings it up to date, and every entry has its page, a proven
+// one without a still or a download; games proven now have both.
+TEST_F(RankingCommandLine, AThirdSchemaBoardIsMigratedAndItsEntriesHavePages) {
+  const std::string file = (dir_.Path() / "old.db").string();
+  std::int64_t proven = 0, typed = 0;
+  {
+    RankingProcess server;
+    ASSERT_TRUE(server.Start(dir_.Path(), {"--db", "sqlite:" + file})) << server.Errors();
+    httplib::Client c("127.0.0.1", server.port());
+    auto r = c.Post("/ranking/api/records?name=old", MakeRecord(dir_.Path(), 9301, 300),
+                    "application/octet-stream");
+    ASSERT_TRUE(r && r->status == 201);
+    proven = json::parse(r->body)["id"];
+    auto t = c.Post("/ranking/api/scores",
+                    httplib::Params{{"name", "old-typed"}, {"score", "9"}, {"pass", Pass(9)}});
+    ASSERT_TRUE(t && t->status == 201);
+    typed = json::parse(t->body)["id"];
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+  }
+  ASSERT_EQ(std::system(("sqlite3 " + file +
+                         " 'ALTER TABLE entries DROP COLUMN record; UPDATE ranking_schema SET version = 3'")
+                            .c_str()),
+            0);
+  RankingProcess server;
+  ASSERT_TRUE(server.Start(dir_.Path(), {"--db", "sqlite:" + file})) << server.Errors();
+  httplib::Client c("127.0.0.1", server.port());
+  for (const std::int64_t id : {proven, typed}) {
+    const std::string at = "/ranking/games/" + std::to_string(id);
+    auto page = c.Get(at.c_str());
+    ASSERT_TRUE(page && page->status == 200) << id;
+    EXPECT_FALSE(Has(page->body, "id=\"still\"")) << id;
+    EXPECT_FALSE(Has(page->body, ".pmr")) << id;
+    for (const char* suffix : {".pmr", ".png", ".unpacked"}) {
+      auto r = c.Get((at + suffix).c_str());
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 404) << at << suffix;
+    }
+  }
+  auto r =
+      c.Post("/ranking/api/records?name=new", MakeRecord(dir_.Path(), 9302, 300), "application/octet-stream");
+  ASSERT_TRUE(r && r->status == 201);
+  const std::string at = "/ranking/games/" + std::to_string(json::parse(r->body)["id"].get<std::int64_t>());
+  auto page = c.Get(at.c_str());
+  ASSERT_TRUE(page && page->status == 200);
+  EXPECT_TRUE(Has(page->body, "id=\"still\""));
+  auto still = c.Get((at + ".png").c_str());
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->status, 200);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
 TEST_F(RankingCommandLine, NewerSchemaIsRefused) {

@@ -1,11 +1,15 @@
-// ranking_make_record SEED CHASE_FRAMES OUT.pmr: plays one game through the
-// game's own frames with the recorder beside it, as the window would, and
-// writes its record. The rag chases the lowest drop and wrings out over the
-// bucket for CHASE_FRAMES frames, then waits out of reach until the limit
-// runs out; each seed is another game. For the ranking's tests and bench.
+// ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line]: plays one
+// game through the game's own frames with the recorder beside it, as the
+// window would, and writes its record. The rag chases the lowest drop and
+// wrings out over the bucket for CHASE_FRAMES frames, then waits out of reach
+// until the limit runs out; each seed is another game. --debug-line presses
+// F1 at frame 10, so the game ends with the frame rate shown. For the
+// ranking's tests and bench.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "records/format.h"
 #include "tests/records/play_game.h"
@@ -13,23 +17,34 @@
 namespace potamop::records {
 namespace {
 
-std::optional<Record> Play(std::uint32_t seed, std::int64_t chase) {
+std::optional<Record> Play(std::uint32_t seed, std::int64_t chase, bool debug_line) {
   const auto chaser = [chase](const GameState& s, std::int64_t frame) {
     return ChaseLowestDrop(s, frame, chase);
   };
-  return PlayGame(seed, chaser, chase + 20000).record;
+  const std::function<void(GameState&, GameRecorder&, std::int64_t)> f1 =
+      [](GameState& s, GameRecorder& recorder, std::int64_t frame) {
+        if (frame != 10) return;
+        InputEvent e;
+        e.kind = InputEvent::Kind::kKey;
+        e.key = VK_F1;
+        testing::FakeShell shell;
+        recorder.Event(e);
+        ApplyEvent(s, e, shell);
+      };
+  return PlayGame(seed, chaser, chase + 20000, debug_line ? f1 : nullptr).record;
 }
 
 }  // namespace
 }  // namespace potamop::records
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: ranking_make_record SEED CHASE_FRAMES OUT.pmr\n");
+  const bool debug_line = argc == 5 && std::string(argv[4]) == "--debug-line";
+  if (argc != 4 && !debug_line) {
+    std::fprintf(stderr, "usage: ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line]\n");
     return 2;
   }
   const auto record = potamop::records::Play(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)),
-                                             std::strtoll(argv[2], nullptr, 10));
+                                             std::strtoll(argv[2], nullptr, 10), debug_line);
   std::string error;
   const auto bytes = record ? potamop::records::EncodeRecord(*record, error) : std::nullopt;
   if (!bytes) {

@@ -7,7 +7,8 @@ Starts potamop-ranking on a free loopback port (SQLite in a scratch folder),
 types a score with its check number (worked out by potamop-pass), uploads a
 game record made by potamop-replay (or, from a potamop-replay that writes
 none, by the recorder through MAKE_RECORD), and checks that both are on the board,
-the proven one marked, a name with markup shown as text, a name of stacked
+the proven one marked and leading to its own page with its game-over still
+(nothing refused by the security policy on the way), a name with markup shown as text, a name of stacked
 marks kept inside its cell, a refusal told in words, the page fitting a
 phone's width; the screenshot is checked and kept in ARTIFACT_DIR as
 ranking-page.png. Exit 77 (skip) without Chromium or
@@ -123,6 +124,29 @@ def check_name_clipped(driver, score):
     screen(True, True)
 
 
+def check_entry_page(driver, row):
+    """The row's name leads to the entry's own page: its game-over still
+    shown (the server's picture, 320 x 240, drawn twice as large), its time
+    in Japan, and nothing refused by the pages' security policy or asked for
+    in vain (the icon among them) on the way from the board."""
+    driver.get_log("browser")  # what came before
+    row.find_element(By.CSS_SELECTOR, "td.name a").click()
+    WebDriverWait(driver, 30).until(lambda d: "/games/" in d.current_url)
+    WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+        "const i = document.getElementById('still'); return i !== null && i.complete;"))
+    size = driver.execute_script(
+        "const i = document.getElementById('still');"
+        "return [i.naturalWidth, i.naturalHeight, i.getBoundingClientRect().width];")
+    check(size[:2] == [320, 240], "the entry's still is %r" % size)
+    check(size[2] >= 320, "the still is shown %r px wide" % size[2])
+    when = driver.find_element(By.CSS_SELECTOR, "dd time")
+    check(when.text.endswith("JST") and when.get_attribute("datetime").endswith("Z"),
+          "the entry's time: %r %r" % (when.text, when.get_attribute("datetime")))
+    complaints = [e["message"] for e in driver.get_log("browser")
+                  if "Content Security Policy" in e["message"] or "Failed to load resource" in e["message"]]
+    check(not complaints, "the browser complained: %r" % complaints)
+
+
 def make_record(scratch):
     """A game record from potamop-replay: a game left to run out."""
     folder = os.path.join(scratch, "replay")
@@ -153,6 +177,7 @@ def main():
 
         o = webdriver.ChromeOptions()
         o.binary_location = "/usr/bin/chromium"
+        o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                     "--disable-component-update", "--disable-sync", "--no-first-run",
                     "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=1000,1300",
@@ -227,6 +252,8 @@ def main():
             check(len(proven) == 1, "the proven row is on the board, marked")
             if proven:
                 check("証明済" in proven[0].text, "proven row's mark")
+                check_entry_page(driver, proven[0])
+                driver.get(page)
             # The same record again is refused.
             record_form = driver.find_element(By.CSS_SELECTOR, "form[action$='/record']")
             record_form.find_element(By.NAME, "name").send_keys("もう一度")

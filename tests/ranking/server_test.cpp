@@ -1,7 +1,7 @@
 // The server in one process, over real loopback sockets, with a board kept
 // in memory: the per-address connection bound, pages answered while every
-// proof slot is busy, SIGTERM's grace, the client a request counts against,
-// and the request parsers.
+// proof slot is busy, stills that cannot be drawn, SIGTERM's grace, the
+// client a request counts against, and the request parsers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +15,7 @@
 
 #include "ranking/server.h"
 #include "tests/ranking/fake_board.h"
+#include "tests/ranking/game_records.h"
 
 namespace potamop::ranking::testing {
 namespace {
@@ -136,6 +137,29 @@ TEST_F(ServerTest, PagesAreAnsweredWhileEveryProofSlotIsBusy) {
   prover_.Release();
   EXPECT_EQ(held.get(), 201);
   EXPECT_EQ(queued.get(), 201);
+}
+
+// A still that cannot be drawn now is 503 with a time to come back; one that
+// never can (a record this server cannot re-run) is not found; the pages are
+// answered throughout.
+TEST_F(ServerTest, StillsThatCannotBeDrawnAreToldApart) {
+  ServerConfig config;
+  config.make_canvas = []() -> std::unique_ptr<TextCanvas> { throw FontError("no typeface here"); };
+  Start(config);
+  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200)}));
+  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record"}));
+  ::testing::internal::CaptureStderr();
+  Connection c(server_->port());
+  c.Send(Get("/ranking/games/1.png"));
+  const std::string answer = c.ReadAll();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
+  EXPECT_NE(answer.find("Retry-After: "), std::string::npos) << answer;
+  EXPECT_NE(log.find("no typeface here"), std::string::npos) << log;
+  EXPECT_EQ(Status(Get("/ranking/games/2.png")), 404);
+  for (const char* path : {"/ranking/games/1", "/ranking/games/2", "/ranking/", "/healthz"}) {
+    EXPECT_EQ(Status(Get(path)), 200) << path;
+  }
 }
 
 TEST_F(ServerTest, StopDropsIdleClientsAndAnswersArrivingRequestsWithinTheGrace) {
