@@ -220,6 +220,7 @@ class Viewer {
       return e;
     };
     this.canvas = make("canvas", { width: WIDTH, height: HEIGHT, className: "viewer-screen", tabIndex: 0 });
+    this.canvas.setAttribute("role", "img");
     this.canvas.setAttribute("aria-label", this.root.querySelector("img")?.alt || "");
     this.ctx = this.canvas.getContext("2d", { alpha: false });
     this.image = this.ctx.createImageData(WIDTH, HEIGHT);
@@ -246,9 +247,11 @@ class Viewer {
     this.status.setAttribute("role", "status");
 
     const controls = make("div", { className: "viewer-controls" }, this.playButton, speeds, this.seekBar, this.counter);
+    // The game takes the still's place.
     const still = this.root.querySelector("img");
-    if (still) still.hidden = true;
-    this.root.append(this.canvas, controls, make("div", { className: "viewer-proof" }, this.proveButton, this.status));
+    if (still) still.replaceWith(this.canvas);
+    else this.root.append(this.canvas);
+    this.root.append(controls, make("div", { className: "viewer-proof" }, this.proveButton, this.status));
     this.root.classList.add("viewer-live");
 
     // Sounds may start only after the visitor's first click or key.
