@@ -133,6 +133,7 @@ def enter(base, name, path):
 
 
 def browser(scratch):
+    """Headless Chromium, its console kept; sounds may start without a click."""
     o = webdriver.ChromeOptions()
     o.binary_location = "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
@@ -222,8 +223,8 @@ def test(driver, base, games, ids, scratch):
             url = driver.execute_script("return document.querySelector('#viewer canvas').toDataURL('image/png');")
             open(os.path.join(ARTIFACTS, "viewer-%s-%d.png" % (name, f)), "wb").write(
                 base64.b64decode(url.split(",", 1)[1]))
-        if name == "short":
-            driver.save_screenshot(os.path.join(ARTIFACTS, "viewer-page.png"))
+            if name == "expert" and f == frames * 2 // 3:
+                driver.save_screenshot(os.path.join(ARTIFACTS, "viewer-page.png"))
 
         # Proving it here: the whole record again at full speed.
         driver.find_element(By.CSS_SELECTOR, ".viewer-prove").click()
