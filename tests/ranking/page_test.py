@@ -125,11 +125,14 @@ def check_name_clipped(driver, score):
 
 
 def check_entry_page(driver, row):
-    """The row's name leads to the entry's own page: its game-over still
-    shown (the server's picture, 320 x 240, drawn twice as large), its time
-    in Japan, and nothing refused by the pages' security policy or asked for
-    in vain (the icon among them) on the way from the board."""
+    """The row's name leads to the entry's own page, which without script
+    shows its game-over still (the server's picture, 320 x 240, drawn twice
+    as large) and its time in Japan, with nothing refused by the pages'
+    security policy or asked for in vain (the icon among them) on the way
+    from the board. (With script the viewer takes the still's place; the
+    viewer's own test looks at that.)"""
     driver.get_log("browser")  # what came before
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
     row.find_element(By.CSS_SELECTOR, "td.name a").click()
     WebDriverWait(driver, 30).until(lambda d: "/games/" in d.current_url)
     WebDriverWait(driver, 30).until(lambda d: d.execute_script(
@@ -145,6 +148,7 @@ def check_entry_page(driver, row):
     complaints = [e["message"] for e in driver.get_log("browser")
                   if "Content Security Policy" in e["message"] or "Failed to load resource" in e["message"]]
     check(not complaints, "the browser complained: %r" % complaints)
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
 
 def make_record(scratch):
