@@ -1,5 +1,8 @@
 #include "ranking/board_sql.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace potamop::ranking {
 
 namespace {
@@ -70,6 +73,104 @@ std::string Cat(std::initializer_list<std::string_view> parts) {
   std::string s;
   for (std::string_view p : parts) s += p;
   return s;
+}
+
+// Above every score: the first page of a board starts below it.
+constexpr std::int64_t kAboveEveryScore = std::int64_t{1} << 31;
+
+// A page of the whole board after the entry (?1 score, ?2 time, ?3 id): the
+// rest of its score, then the scores below, each straight from the board's
+// index; ?4 rows at most. The first row's place is summed from the counts as
+// PlaceOf does and the rest follow it, all in one statement and so one view
+// of the board.
+const std::string& AllTimeSql() {
+  static const std::string sql =
+      "WITH page AS ("
+      "SELECT * FROM (SELECT id, name, score, verified, submitted, tie FROM entries"
+      " WHERE score = CAST(?1 AS BIGINT) AND (submitted > ?2 OR (submitted = ?2 AND id > ?3))"
+      " ORDER BY submitted, id LIMIT ?4) AS same_score"
+      " UNION ALL "
+      "SELECT * FROM (SELECT id, name, score, verified, submitted, tie FROM entries"
+      " WHERE score < CAST(?1 AS BIGINT) ORDER BY score DESC, submitted, id LIMIT ?4) AS lower_scores)"
+      " SELECT p.id, p.name, p.score, p.verified, p.submitted, (SELECT " +
+      PlaceOf("f") +
+      " FROM page f ORDER BY f.score DESC, f.submitted, f.id LIMIT 1)"
+      " - 1 + ROW_NUMBER() OVER (ORDER BY p.score DESC, p.submitted, p.id)"
+      " FROM page p ORDER BY p.score DESC, p.submitted, p.id LIMIT ?4";
+  return sql;
+}
+
+// A page of a period's board after the same kind of entry, the period
+// starting at ?5: the period's entries are few beside the board's, so they
+// are read from the index by time and the best of them sorted (the "+" keeps
+// the board's own index, which would walk the whole board for a day's best,
+// out of it); then only the page's rows are read whole.
+constexpr const char* kPeriodSql =
+    "SELECT e.id, e.name, e.score, e.verified, e.submitted, 0 FROM entries e WHERE e.id IN ("
+    "SELECT id FROM entries WHERE submitted >= ?5 AND (score < CAST(?1 AS BIGINT)"
+    " OR (score = CAST(?1 AS BIGINT) AND (submitted > ?2 OR (submitted = ?2 AND id > ?3))))"
+    " ORDER BY +score DESC, submitted, id LIMIT ?4)"
+    " ORDER BY e.score DESC, e.submitted, e.id";
+
+// An entry and its place on the whole board, as the pages list them.
+std::string ListedColumns(const std::string& e) {
+  return e + ".id, " + e + ".name, " + e + ".score, " + e + ".verified, " + e + ".submitted, " + PlaceOf(e);
+}
+
+PlacedEntry ReadListed(Query& q) {
+  return PlacedEntry{
+      Entry{q->Int(0), q->Text(1), static_cast<std::int32_t>(q->Int(2)), q->Bool(3), q->Int(4)}, q->Int(5)};
+}
+
+// The code points of UTF-8 text; nullopt when it is not UTF-8 (overlong
+// forms and surrogates included).
+std::optional<std::vector<char32_t>> CodePoints(const std::string& text) {
+  std::vector<char32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) return std::nullopt;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+      const auto more = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((more >> 6) != 2) return std::nullopt;
+      c = (c << 6) | (more & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    points.push_back(c);
+    i += static_cast<std::size_t>(n);
+  }
+  return points;
+}
+
+// The least text after every text that begins with these code points, in
+// the order of code points (UTF-8's byte order): the last one a step higher
+// (past the surrogates), those at U+10FFFF dropped first. nullopt when there
+// is none: all of them are U+10FFFF.
+std::optional<std::string> Successor(std::vector<char32_t> points) {
+  while (!points.empty() && points.back() == 0x10FFFF) points.pop_back();
+  if (points.empty()) return std::nullopt;
+  points.back() = points.back() == 0xD7FF ? 0xE000 : points.back() + 1;
+  std::string out;
+  for (const char32_t c : points) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 // A transaction that writes, rolled back unless committed.
@@ -147,6 +248,15 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     // Entries proven before have no record: their pages show no still.
     c.Exec(Cat({"ALTER TABLE entries ADD COLUMN record ", d.bytes}));
   }
+  if (version < 5) {
+    // The boards by period and the feeds read entries by time (the id next,
+    // as the feeds order them; the score for the period's best), the
+    // players' pages by name and time, the proven feed its own entries.
+    c.Exec("CREATE INDEX IF NOT EXISTS entries_time ON entries (submitted, id, score)");
+    c.Exec(
+        Cat({"CREATE INDEX IF NOT EXISTS entries_player ON entries (name", d.bytewise, ", submitted, id)"}));
+    c.Exec(Cat({"CREATE INDEX IF NOT EXISTS entries_proven ON entries (submitted, id) WHERE ", d.proven}));
+  }
   if (version < kSchemaVersion) {
     c.Exec("DELETE FROM ranking_schema");
     Query set(c, "INSERT INTO ranking_schema (version) VALUES (?1)");
@@ -217,6 +327,105 @@ std::optional<std::string> RecordOnBoard(SqlConnection& c, std::int64_t id) {
   q->Bind(1, id);
   if (!q->Step()) return std::nullopt;
   return q->Bytes(0);
+}
+
+BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
+  const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMostOnAPage);
+  const PageCursor after = query.after.value_or(PageCursor{0, 0, 0, 0});
+  const bool all = query.period == Period::kAll;
+  BoardPage page;
+  {
+    Query q(c, all ? AllTimeSql() : kPeriodSql);
+    q->Bind(1, query.after ? std::int64_t{after.score} : kAboveEveryScore);
+    q->Bind(2, after.submitted_us);
+    q->Bind(3, after.id);
+    q->Bind(4, limit + 1);  // one more tells whether a page follows
+    if (!all) q->Bind(5, PeriodStart(query.period, query.now_us));
+    while (q->Step()) page.entries.push_back(ReadListed(q));
+  }
+  if (!all) {
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+      page.entries[i].place = after.offset + static_cast<std::int64_t>(i) + 1;
+    }
+  }
+  if (static_cast<std::int64_t>(page.entries.size()) > limit) {
+    page.entries.pop_back();
+    const Entry& last = page.entries.back().entry;
+    page.next = PageCursor{last.score, last.submitted_us, last.id, after.offset + limit};
+  }
+  Query total(c, all ? "SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 0"
+                     : "SELECT COUNT(*) FROM entries WHERE submitted >= ?1");
+  if (!all) total->Bind(1, PeriodStart(query.period, query.now_us));
+  if (total->Step()) page.total = total->Int(0);
+  return page;
+}
+
+PlayerPage EntriesOfPlayer(SqlConnection& c, const SqlDialect& d, const std::string& name, std::int64_t limit,
+                           const std::optional<PageCursor>& after) {
+  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
+  const std::string sql = Cat({"SELECT ", ListedColumns("e"), " FROM entries e WHERE e.name", d.bytewise,
+                               " = ?1 AND e.submitted <= ?2 AND (e.submitted < ?2 OR e.id < ?3)"
+                               " ORDER BY e.submitted DESC, e.id DESC LIMIT ?4"});
+  Query q(c, sql);
+  q->Bind(1, name);
+  q->Bind(2, after ? after->submitted_us : INT64_MAX);
+  q->Bind(3, after ? after->id : INT64_MAX);
+  q->Bind(4, limit + 1);
+  PlayerPage page;
+  while (q->Step()) page.entries.push_back(ReadListed(q));
+  if (static_cast<std::int64_t>(page.entries.size()) > limit) {
+    page.entries.pop_back();
+    const Entry& last = page.entries.back().entry;
+    page.next = PageCursor{0, last.submitted_us, last.id, 0};
+  }
+  return page;
+}
+
+PlayerStats StatsOfPlayer(SqlConnection& c, const SqlDialect& d, const std::string& name) {
+  Query q(c, Cat({"SELECT COUNT(*), COALESCE(SUM(CASE WHEN ", d.proven,
+                  " THEN 1 ELSE 0 END), 0), COALESCE(MAX(score), -1) FROM entries WHERE name", d.bytewise,
+                  " = ?1"}));
+  q->Bind(1, name);
+  PlayerStats stats;
+  if (!q->Step()) return stats;
+  stats.entries = q->Int(0);
+  stats.proven = q->Int(1);
+  if (stats.entries > 0) stats.best = static_cast<std::int32_t>(q->Int(2));
+  return stats;
+}
+
+std::vector<std::string> NamesFrom(SqlConnection& c, const SqlDialect& d, const std::string& prefix,
+                                   std::int64_t limit) {
+  std::vector<std::string> names;
+  const std::optional<std::vector<char32_t>> points = CodePoints(prefix);
+  if (!points) return names;
+  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
+  const std::optional<std::string> successor = Successor(*points);
+  const std::string name = Cat({"name", d.bytewise});
+  Query q(c, Cat({"SELECT DISTINCT ", name, " FROM entries WHERE ", name, " >= ?1",
+                  successor ? Cat({" AND ", name, " < ?3"}) : "", " ORDER BY 1 LIMIT ?2"}));
+  q->Bind(1, prefix);
+  q->Bind(2, limit);
+  if (successor) q->Bind(3, *successor);
+  while (q->Step()) {
+    std::string found = q->Text(0);
+    if (!found.starts_with(prefix)) break;  // past the names of all U+10FFFF
+    names.push_back(std::move(found));
+  }
+  return names;
+}
+
+std::vector<PlacedEntry> RecentOnBoard(SqlConnection& c, const SqlDialect& d, Period period,
+                                       std::int64_t now_us, bool proven_only, std::int64_t limit) {
+  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
+  Query q(c,
+          Cat({"SELECT ", ListedColumns("entries"), " FROM entries WHERE submitted >= ?1",
+               proven_only ? Cat({" AND ", d.proven}) : "", " ORDER BY submitted DESC, id DESC LIMIT ?2"}));
+  q->Bind(1, PeriodStart(period, now_us));
+  q->Bind(2, limit);
+  std::vector<PlacedEntry> entries;
+  while (q->Step()) entries.push_back(ReadListed(q));
+  return entries;
 }
 
 bool DigestOnBoard(SqlConnection& c, const std::string& digest) {

@@ -1,6 +1,7 @@
 // The board's SQL, written once for SQLite and PostgreSQL: the schema and its
 // migration, an entry going in, a place, the best entries, one entry and its
-// record, a digest, the count of one client's submissions. Each runs on one connection inside
+// record, a digest, the count of one client's submissions, the boards by
+// period, the players' pages and the feeds. Each runs on one connection inside
 // whatever transaction its caller holds; the store (OpenSqlStore) holds them.
 //
 // How a place is found on a board of millions is told in store.h.
@@ -46,6 +47,17 @@ std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
 bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
 std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
 std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
+
+// The reads of the boards by period, the players' pages and the feeds
+// (store.h tells what each gives).
+BoardPage BoardOfPeriod(SqlConnection& connection, const BoardQuery& query);
+PlayerPage EntriesOfPlayer(SqlConnection& connection, const SqlDialect& dialect, const std::string& name,
+                           std::int64_t limit, const std::optional<PageCursor>& after);
+PlayerStats StatsOfPlayer(SqlConnection& connection, const SqlDialect& dialect, const std::string& name);
+std::vector<std::string> NamesFrom(SqlConnection& connection, const SqlDialect& dialect,
+                                   const std::string& prefix, std::int64_t limit);
+std::vector<PlacedEntry> RecentOnBoard(SqlConnection& connection, const SqlDialect& dialect, Period period,
+                                       std::int64_t now_us, bool proven_only, std::int64_t limit);
 
 // The store over a backend: its SQL from this file, one pool of connections,
 // and one writer that enters every submission waiting in one commit.

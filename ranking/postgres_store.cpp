@@ -281,6 +281,8 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url) {
       .bytes = "BYTEA",
       .counts_options = "",
       .unlogged = "UNLOGGED ",
+      .bytewise = " COLLATE \"C\"",
+      .proven = "verified",
       .migration_lock = "SELECT pg_advisory_xact_lock(726305)",
       // Servers enter their batches in turn: places, per-score counts and
       // ranks among equals stay true, and two batches never wait for each

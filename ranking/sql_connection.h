@@ -95,6 +95,11 @@ struct SqlDialect {
   const char* bytes;           // the type of binary data
   const char* counts_options;  // after the definition of board_counts
   const char* unlogged;        // before TABLE, for rows that need not survive a crash
+  // After a name: compared byte by byte (code point by code point, in
+  // UTF-8), whatever the database's own order of text, as the players'
+  // index is kept.
+  const char* bytewise;
+  const char* proven;  // true of a proven entry, as the feed's partial index says it
   // Statements that take a lock held to the end of the transaction, so that
   // servers sharing one database take turns; empty where the transaction
   // alone does so (SQLite's one writer at a time).

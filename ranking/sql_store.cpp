@@ -110,6 +110,33 @@ class SqlStore final : public Store {
     return RecordOnBoard(*lease, id);
   }
 
+  BoardPage Board(const BoardQuery& query) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return BoardOfPeriod(*lease, query);
+  }
+
+  PlayerPage PlayerEntries(const std::string& name, std::int64_t limit,
+                           const std::optional<PageCursor>& after) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return EntriesOfPlayer(*lease, dialect_, name, limit, after);
+  }
+
+  PlayerStats PlayerSummary(const std::string& name) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return StatsOfPlayer(*lease, dialect_, name);
+  }
+
+  std::vector<std::string> NamesStartingWith(const std::string& prefix, std::int64_t limit) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return NamesFrom(*lease, dialect_, prefix, limit);
+  }
+
+  std::vector<PlacedEntry> Recent(Period period, std::int64_t now_us, bool proven_only,
+                                  std::int64_t limit) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return RecentOnBoard(*lease, dialect_, period, now_us, proven_only, limit);
+  }
+
   bool HasDigest(const std::string& digest) override {
     if (digest.empty()) return false;  // typed entries have none
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);

@@ -135,6 +135,8 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
       .bytes = "BLOB",
       .counts_options = " WITHOUT ROWID",
       .unlogged = "",
+      .bytewise = " COLLATE BINARY",
+      .proven = "verified = 1",
       .migration_lock = "",
       .board_lock = "",
       .pace_lock = "",

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ranking/periods.h"
+
 namespace potamop::ranking {
 
 // One entry of the board.
@@ -61,6 +63,61 @@ struct Placed {
   std::int64_t place = 0;  // 1 = best; among equal scores the earlier first
 };
 
+// An entry of a board with its place on that board.
+struct PlacedEntry {
+  Entry entry;
+  std::int64_t place = 0;
+};
+
+// Where the next page of a board or of a player's entries starts: just after
+// the last entry shown (its score, time and id), with the count of entries
+// on the pages before it. It names an entry, not a position, so entries that
+// arrive between two pages neither push one onto both pages nor hide one.
+struct PageCursor {
+  std::int32_t score = 0;  // boards only
+  std::int64_t submitted_us = 0;
+  std::int64_t id = 0;
+  std::int64_t offset = 0;  // boards only
+};
+
+// A cursor as a short token for an address ("after=..."), and back; nullopt
+// for a token this server did not make.
+std::string EncodeCursor(const PageCursor& cursor);
+std::optional<PageCursor> DecodeCursor(std::string_view token);
+
+inline constexpr std::int64_t kMostOnAPage = 100;
+
+// One page of a board: the entries of a period (all time, the Japanese day
+// or week holding `now_us`), best score first, the earlier among equals.
+struct BoardQuery {
+  Period period = Period::kAll;
+  std::int64_t now_us = 0;          // microseconds since 1970 UTC
+  std::int64_t limit = 10;          // 1 to kMostOnAPage
+  std::optional<PageCursor> after;  // nullopt: the first page
+};
+
+struct BoardPage {
+  // All time: each entry's place on the whole board as it stands now.
+  // A day or a week: its place among that period's entries counted from
+  // the first page (the cursor carries the count), so a page reached by
+  // its cursor numbers on from the page before it.
+  std::vector<PlacedEntry> entries;
+  std::optional<PageCursor> next;  // nullopt on the last page
+  std::int64_t total = 0;          // entries in the period
+};
+
+// A player's entries, newest first.
+struct PlayerPage {
+  std::vector<PlacedEntry> entries;  // with their places on the whole board
+  std::optional<PageCursor> next;    // nullopt on the last page
+};
+
+struct PlayerStats {
+  std::int64_t entries = 0;
+  std::int64_t proven = 0;
+  std::optional<std::int32_t> best;  // nullopt when the name has no entry
+};
+
 // The database could not be reached or refused a statement.
 class StoreError : public std::runtime_error {
  public:
@@ -82,6 +139,23 @@ class Store {
   // The bytes of entry `id`'s record as they were sent; nullopt for a typed
   // entry, one entered before records were kept, or no such entry.
   virtual std::optional<std::string> RecordBytes(std::int64_t id) = 0;
+  // One page of the board of a period (see BoardQuery, BoardPage).
+  virtual BoardPage Board(const BoardQuery& query) = 0;
+  // Up to `limit` (1 to kMostOnAPage) entries under exactly this name,
+  // newest first, after `after` (nullopt: from the newest).
+  virtual PlayerPage PlayerEntries(const std::string& name, std::int64_t limit,
+                                   const std::optional<PageCursor>& after) = 0;
+  // How many entries the name has, how many of them proven, its best score.
+  virtual PlayerStats PlayerSummary(const std::string& name) = 0;
+  // Up to `limit` names (each once) that begin with `prefix`, byte by byte
+  // of their UTF-8 (no wildcards), in that order; none for a prefix that is
+  // not UTF-8.
+  virtual std::vector<std::string> NamesStartingWith(const std::string& prefix, std::int64_t limit) = 0;
+  // The newest `limit` (1 to kMostOnAPage) entries of the period holding
+  // `now_us`, the proven ones alone if asked, newest first, with places
+  // on the whole board.
+  virtual std::vector<PlacedEntry> Recent(Period period, std::int64_t now_us, bool proven_only,
+                                          std::int64_t limit) = 0;
   // True when a proven entry of the game with this digest is on the board.
   virtual bool HasDigest(const std::string& digest) = 0;
   // Counts one submission of `client` at `now_us` (microseconds since 1970
@@ -104,7 +178,8 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 // The schema version this server writes; a newer database is refused.
 // Version 2 added the per-score counts and each entry's rank among equals,
 // version 3 the recent submissions that the per-client limit counts,
-// version 4 the bytes of each proven entry's record.
-inline constexpr int kSchemaVersion = 4;
+// version 4 the bytes of each proven entry's record, version 5 the indexes
+// of the boards by period, the players and the feeds.
+inline constexpr int kSchemaVersion = 5;
 
 }  // namespace potamop::ranking

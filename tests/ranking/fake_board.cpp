@@ -1,6 +1,7 @@
 #include "tests/ranking/fake_board.h"
 
 #include <algorithm>
+#include <set>
 
 namespace potamop::ranking::testing {
 
@@ -70,6 +71,114 @@ std::optional<std::string> FakeBoard::RecordBytes(std::int64_t id) {
   const Submission& s = sent_[static_cast<std::size_t>(id - 1)];
   if (s.record.empty()) return std::nullopt;
   return s.record;
+}
+
+std::int64_t FakeBoard::PlaceLocked(const Entry& e) const {
+  std::int64_t place = 1;
+  for (const auto& [other, digest] : entries_) place += Before(other, e) ? 1 : 0;
+  return place;
+}
+
+BoardPage FakeBoard::Board(const BoardQuery& query) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  const std::int64_t since = PeriodStart(query.period, query.now_us);
+  const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMostOnAPage);
+  std::vector<Entry> period;
+  for (const auto& [e, digest] : entries_) {
+    if (e.submitted_us >= since) period.push_back(e);
+  }
+  std::sort(period.begin(), period.end(), Before);
+  BoardPage page;
+  page.total = static_cast<std::int64_t>(period.size());
+  const std::int64_t offset = query.after ? query.after->offset : 0;
+  for (const Entry& e : period) {
+    if (query.after) {
+      const Entry mark{query.after->id, {}, query.after->score, false, query.after->submitted_us};
+      if (!Before(mark, e)) continue;
+    }
+    if (static_cast<std::int64_t>(page.entries.size()) == limit) {
+      const Entry& last = page.entries.back().entry;
+      page.next = PageCursor{last.score, last.submitted_us, last.id, offset + limit};
+      break;
+    }
+    const std::int64_t place = query.period == Period::kAll
+                                   ? PlaceLocked(e)
+                                   : offset + static_cast<std::int64_t>(page.entries.size()) + 1;
+    page.entries.push_back(PlacedEntry{e, place});
+  }
+  return page;
+}
+
+PlayerPage FakeBoard::PlayerEntries(const std::string& name, std::int64_t limit,
+                                    const std::optional<PageCursor>& after) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
+  std::vector<Entry> mine;
+  for (const auto& [e, digest] : entries_) {
+    if (e.name == name) mine.push_back(e);
+  }
+  const auto newer = [](const Entry& a, const Entry& b) {
+    return a.submitted_us != b.submitted_us ? a.submitted_us > b.submitted_us : a.id > b.id;
+  };
+  std::sort(mine.begin(), mine.end(), newer);
+  PlayerPage page;
+  for (const Entry& e : mine) {
+    if (after && !newer(Entry{after->id, {}, 0, false, after->submitted_us}, e)) continue;
+    if (static_cast<std::int64_t>(page.entries.size()) == limit) {
+      const Entry& last = page.entries.back().entry;
+      page.next = PageCursor{0, last.submitted_us, last.id, 0};
+      break;
+    }
+    page.entries.push_back(PlacedEntry{e, PlaceLocked(e)});
+  }
+  return page;
+}
+
+PlayerStats FakeBoard::PlayerSummary(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  PlayerStats stats;
+  for (const auto& [e, digest] : entries_) {
+    if (e.name != name) continue;
+    ++stats.entries;
+    stats.proven += e.verified ? 1 : 0;
+    stats.best = std::max(stats.best.value_or(0), e.score);
+  }
+  return stats;
+}
+
+std::vector<std::string> FakeBoard::NamesStartingWith(const std::string& prefix, std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  std::set<std::string> names;
+  for (const auto& [e, digest] : entries_) {
+    if (e.name.starts_with(prefix)) names.insert(e.name);
+  }
+  std::vector<std::string> out(names.begin(), names.end());
+  out.resize(
+      std::min(out.size(), static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, kMostOnAPage))));
+  return out;
+}
+
+std::vector<PlacedEntry> FakeBoard::Recent(Period period, std::int64_t now_us, bool proven_only,
+                                           std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  if (down) throw StoreError("the board is down");
+  const std::int64_t since = PeriodStart(period, now_us);
+  std::vector<PlacedEntry> out;
+  for (const auto& [e, digest] : entries_) {
+    if (e.submitted_us >= since && (e.verified || !proven_only))
+      out.push_back(PlacedEntry{e, PlaceLocked(e)});
+  }
+  std::sort(out.begin(), out.end(), [](const PlacedEntry& a, const PlacedEntry& b) {
+    return a.entry.submitted_us != b.entry.submitted_us ? a.entry.submitted_us > b.entry.submitted_us
+                                                        : a.entry.id > b.entry.id;
+  });
+  out.resize(
+      std::min(out.size(), static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, kMostOnAPage))));
+  return out;
 }
 
 bool FakeBoard::HasDigest(const std::string& digest) {

@@ -23,6 +23,13 @@ class FakeBoard : public Store {
   std::optional<std::int64_t> PlaceOf(std::int64_t id) override;
   std::optional<EntryDetail> Find(std::int64_t id) override;
   std::optional<std::string> RecordBytes(std::int64_t id) override;
+  BoardPage Board(const BoardQuery& query) override;
+  PlayerPage PlayerEntries(const std::string& name, std::int64_t limit,
+                           const std::optional<PageCursor>& after) override;
+  PlayerStats PlayerSummary(const std::string& name) override;
+  std::vector<std::string> NamesStartingWith(const std::string& prefix, std::int64_t limit) override;
+  std::vector<PlacedEntry> Recent(Period period, std::int64_t now_us, bool proven_only,
+                                  std::int64_t limit) override;
   bool HasDigest(const std::string& digest) override;
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override;
@@ -30,6 +37,7 @@ class FakeBoard : public Store {
   bool down = false;  // every call throws StoreError
 
  private:
+  std::int64_t PlaceLocked(const Entry& e) const;
   std::mutex mutex_;
   std::vector<std::pair<Entry, std::string>> entries_;        // with their digests
   std::vector<Submission> sent_;                              // as entered, by id - 1

@@ -1,7 +1,8 @@
 // The board's storage on its own: places against a plain sort of the same
 // entries, boards of older schemas brought up to date, digests, racing
 // submissions sharing commits, a database failing under waiting callers,
-// and the pool once the database was read-only for a while. On SQLite, or on
+// the pool once the database was read-only for a while, the boards of a
+// Japanese day and week and their pages, players' entries, names and feeds. On SQLite, or on
 // PostgreSQL when POTAMOP_RANKING_TEST_DB names one.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "ranking/clock.h"
 #include "ranking/store.h"
 
 namespace potamop::ranking {
@@ -107,6 +109,18 @@ class WritesHeld {
   RawDb db_;
   bool held_ = true;
 };
+
+// The indexes the fifth schema added.
+constexpr const char* kVersion5Indexes[] = {"entries_time", "entries_player", "entries_proven"};
+
+std::size_t CountIndexes(const std::string& url) {
+  std::string names;
+  for (const char* index : kVersion5Indexes) names += std::string(names.empty() ? "'" : ", '") + index + "'";
+  return static_cast<std::size_t>(RawDb(url).Query(
+      url.starts_with("sqlite:")
+          ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN (" + names + ")"
+          : "SELECT COUNT(*) FROM pg_indexes WHERE indexname IN (" + names + ")"));
+}
 
 // Long enough for threads started now to be waiting on the store.
 void LetThemQueue() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
@@ -518,12 +532,12 @@ TEST_F(StoreTest, EveryWaitingSubmissionHearsOfAFailedCommit) {
   }
 }
 
-// A board of the second or third schema gains what came after (the
-// submissions' count, the records' bytes) and keeps every place, its proven
-// entries without their records; a board of a schema newer than this
-// server's is left alone.
+// A board of the second, third or fourth schema gains what came after (the
+// submissions' count, the records' bytes, the indexes of the periods, the
+// players and the feeds) and keeps every place, its proven entries without
+// their records; a board of a schema newer than this server's is left alone.
 TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
-  for (const int version : {2, 3, kSchemaVersion + 1}) {
+  for (const int version : {2, 3, 4, kSchemaVersion + 1}) {
     SCOPED_TRACE("version " + std::to_string(version));
     const std::string url = EmptyDatabase();
     Board board;
@@ -547,6 +561,9 @@ TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
       // count of recent submissions.
       if (version <= 3) raw.Query("ALTER TABLE entries DROP COLUMN record");
       if (version == 2) raw.Query("DROP TABLE recent_submissions");
+      if (version <= 4) {
+        for (const char* index : kVersion5Indexes) raw.Query(std::string("DROP INDEX ") + index);
+      }
       raw.Query("UPDATE ranking_schema SET version = " + std::to_string(version));
     }
     if (version > kSchemaVersion) {
@@ -562,11 +579,18 @@ TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
     const auto old = store->Find(proven_id);
     ASSERT_TRUE(old.has_value());
     EXPECT_EQ(old->digest, "old game");
-    EXPECT_FALSE(old->has_record);
-    EXPECT_EQ(store->RecordBytes(proven_id), std::nullopt);
+    // Records were kept from the fourth schema on.
+    EXPECT_EQ(old->has_record, version >= 4);
+    EXPECT_EQ(store->RecordBytes(proven_id),
+              version >= 4 ? std::optional<std::string>("old bytes") : std::nullopt);
     const auto placed = store->Add(WithRecord(Proven(1, 6, "new game"), "new bytes"));
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(store->RecordBytes(placed->id), "new bytes");
+    EXPECT_EQ(CountIndexes(url), std::size(kVersion5Indexes));
+    const BoardPage page = store->Board(BoardQuery{Period::kAll, 10, 3, std::nullopt});
+    ASSERT_EQ(page.entries.size(), 3u);
+    EXPECT_EQ(page.total, 7);
+    EXPECT_EQ(store->PlayerSummary("p").entries, 7);
   }
 }
 
@@ -639,6 +663,227 @@ TEST_F(StoreTest, SubmissionsSucceedAgainOnceTheDatabaseIsWritable) {
   admin.Query(
       "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I RESET default_transaction_read_only', "
       "current_database()); END $$");
+}
+
+Submission Named(std::string name, std::int32_t score, std::int64_t submitted, bool proven = false) {
+  static int games = 0;
+  Submission s =
+      proven ? Proven(score, submitted, "game " + std::to_string(++games)) : Typed(score, submitted);
+  s.name = std::move(name);
+  return s;
+}
+
+std::int64_t Utc(const char* instant) { return ParseUtcInstant(instant).value(); }
+
+std::vector<std::string> NamesOf(const std::vector<PlacedEntry>& entries) {
+  std::vector<std::string> names;
+  for (const PlacedEntry& e : entries) names.push_back(e.entry.name);
+  return names;
+}
+
+// Entries either side of a Japanese midnight and of a Monday: the day's and
+// the week's boards and feeds hold those from their first second on, best
+// first (newest first for the feeds), with their places.
+TEST_F(StoreTest, ADayAndAWeekBeginAtMidnightAndOnMondayInJapan) {
+  auto store = OpenStore(EmptyDatabase());
+  const struct {
+    const char* name;
+    std::int32_t score;
+    const char* at;
+    bool proven;
+  } entries[] = {
+      {"D", 900, "2026-12-13T14:59:59Z", false},  // Sunday 23:59:59 JST
+      {"F", 50, "2026-12-13T15:00:00Z", true},    // Monday 00:00:00 JST: last week's first second
+      {"A", 500, "2026-12-20T14:59:59Z", false},  // Sunday 23:59:59 JST
+      {"B", 100, "2026-12-20T15:00:00Z", false},  // Monday 00:00:00 JST: this week's first second
+      {"E", 100, "2026-12-20T15:00:00Z", false}, {"C", 300, "2026-12-21T00:00:00Z", true},
+      {"H", 400, "2026-12-21T14:59:59Z", false},  // Monday 23:59:59 JST
+      {"G", 200, "2026-12-21T15:00:00Z", false},  // Tuesday 00:00:00 JST
+  };
+  for (const auto& e : entries) ASSERT_TRUE(store->Add(Named(e.name, e.score, Utc(e.at), e.proven)));
+  const std::int64_t tuesday = Utc("2026-12-22T01:00:00Z");  // 10:00 JST
+
+  using Names = std::vector<std::string>;
+  const struct {
+    Period period;
+    Names board;
+    std::vector<std::int64_t> places;
+    Names recent, recent_proven;
+  } cases[] = {
+      {Period::kDay, {"G"}, {1}, {"G"}, {}},
+      {Period::kWeek, {"H", "C", "G", "B", "E"}, {1, 2, 3, 4, 5}, {"G", "H", "C", "E", "B"}, {"C"}},
+      {Period::kAll,
+       {"D", "A", "H", "C", "G", "B", "E", "F"},
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       {"G", "H", "C", "E", "B", "A", "F", "D"},
+       {"C", "F"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(PeriodName(c.period));
+    const BoardPage page = store->Board(BoardQuery{c.period, tuesday, 100, std::nullopt});
+    EXPECT_EQ(NamesOf(page.entries), c.board);
+    EXPECT_EQ(page.total, static_cast<std::int64_t>(c.board.size()));
+    EXPECT_EQ(page.next, std::nullopt);
+    for (std::size_t i = 0; i < page.entries.size() && i < c.places.size(); ++i) {
+      EXPECT_EQ(page.entries[i].place, c.places[i]) << page.entries[i].entry.name;
+    }
+    EXPECT_EQ(NamesOf(store->Recent(c.period, tuesday, false, 100)), c.recent);
+    EXPECT_EQ(NamesOf(store->Recent(c.period, tuesday, true, 100)), c.recent_proven);
+    // The feeds give the places on the whole board.
+    for (const PlacedEntry& e : store->Recent(c.period, tuesday, false, 3)) {
+      EXPECT_EQ(e.place, store->PlaceOf(e.entry.id)) << e.entry.name;
+    }
+  }
+  // A second before Tuesday began, the day was Monday's.
+  EXPECT_EQ(
+      NamesOf(store->Board(BoardQuery{Period::kDay, Utc("2026-12-21T14:59:59Z"), 100, std::nullopt}).entries),
+      (Names{"H", "C", "G", "B", "E"}));
+  // On Sunday night, last week's board.
+  EXPECT_EQ(
+      NamesOf(store->Board(BoardQuery{Period::kWeek, Utc("2026-12-20T14:00:00Z"), 2, std::nullopt}).entries),
+      (Names{"A", "H"}));
+}
+
+// Pages read one after another while entries keep arriving, better, equal
+// and worse than the page's last: every entry that was there at the first
+// page is read exactly once, in the board's order, and none twice.
+TEST_F(StoreTest, PagesOfABoardNeitherSkipNorRepeatWhileEntriesArrive) {
+  const std::int64_t now = Utc("2026-12-17T03:00:00Z");  // Thursday noon JST
+  const std::int64_t day = PeriodStart(Period::kDay, now), week = PeriodStart(Period::kWeek, now);
+  for (const Period period : {Period::kAll, Period::kWeek, Period::kDay}) {
+    SCOPED_TRACE(PeriodName(period));
+    auto store = OpenStore(EmptyDatabase());
+    std::mt19937 random(7);
+    std::set<std::int64_t> there;  // in the period at the first page
+    std::int64_t at_first = 0;
+    // Entries of last week, of this week before today, and of today; few
+    // scores, so that pages end in the middle of equal ones.
+    for (int i = 0; i < 90; ++i) {
+      const std::int64_t when = std::array<std::int64_t, 3>{week - 1000, week + 500, day + 10}[i / 30] + i;
+      const auto placed = store->Add(Typed(static_cast<std::int32_t>(random() % 6) * 10, when));
+      ASSERT_TRUE(placed);
+      if (when >= PeriodStart(period, now)) there.insert(placed->id);
+    }
+    std::vector<std::pair<Entry, std::int64_t>> read;  // with the place shown
+    std::optional<PageCursor> after;
+    int pages = 0;
+    do {
+      const BoardPage page = store->Board(BoardQuery{period, now, 7, after});
+      if (pages == 0) at_first = page.total;
+      ASSERT_LE(page.entries.size(), 7u);
+      for (const PlacedEntry& e : page.entries) {
+        read.emplace_back(e.entry, e.place);
+        // All time: the place on the board as it stands.
+        if (period == Period::kAll) {
+          EXPECT_EQ(e.place, store->PlaceOf(e.entry.id));
+        }
+      }
+      after = page.next;
+      ++pages;
+      // Arrivals: above everything, equal to the page's last, below it.
+      const std::int32_t last = page.entries.empty() ? 0 : page.entries.back().entry.score;
+      for (const std::int32_t score : {1000, last, std::max(0, last - 5)}) {
+        ASSERT_TRUE(store->Add(Typed(score, now + pages)));
+      }
+    } while (after && pages < 100);
+    EXPECT_EQ(at_first, static_cast<std::int64_t>(there.size()));
+    std::set<std::int64_t> seen;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_TRUE(seen.insert(read[i].first.id).second) << "id " << read[i].first.id << " read twice";
+      if (period != Period::kAll) {
+        EXPECT_EQ(read[i].second, static_cast<std::int64_t>(i) + 1);
+      }
+      if (i == 0) continue;
+      const Entry& a = read[i - 1].first;
+      const Entry& b = read[i].first;
+      EXPECT_TRUE(a.score > b.score ||
+                  (a.score == b.score &&
+                   (a.submitted_us < b.submitted_us || (a.submitted_us == b.submitted_us && a.id < b.id))))
+          << "out of order at " << i;
+    }
+    for (const std::int64_t id : there) EXPECT_TRUE(seen.count(id)) << "id " << id << " skipped";
+  }
+}
+
+// A player's entries, newest first, page by page with a new one arriving
+// between pages; the summary; names exactly as entered.
+TEST_F(StoreTest, APlayersEntriesComeNewestFirstWithTheirSummary) {
+  auto store = OpenStore(EmptyDatabase());
+  std::vector<std::int64_t> ann;  // ids, oldest first
+  for (int i = 0; i < 9; ++i) {
+    const auto placed = store->Add(Named("ann", 100 * (i % 4), 1000 + (i / 2) * 10, i % 3 == 0));
+    ASSERT_TRUE(placed);
+    ann.push_back(placed->id);
+    ASSERT_TRUE(store->Add(Named(i % 2 ? "Ann" : "ann ", 5000, 1000 + i)));
+  }
+  std::vector<std::int64_t> read;
+  std::optional<PageCursor> after;
+  int pages = 0;
+  do {
+    const PlayerPage page = store->PlayerEntries("ann", 4, after);
+    for (const PlacedEntry& e : page.entries) {
+      EXPECT_EQ(e.entry.name, "ann");
+      EXPECT_EQ(e.place, store->PlaceOf(e.entry.id));
+      read.push_back(e.entry.id);
+    }
+    after = page.next;
+    if (++pages == 1) {
+      ASSERT_TRUE(store->Add(Named("ann", 7, 5000)));  // newer than every page
+    }
+  } while (after && pages < 10);
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(read, std::vector<std::int64_t>(ann.rbegin(), ann.rend()));
+
+  const struct {
+    const char* name;
+    std::int64_t entries, proven;
+    std::optional<std::int32_t> best;
+  } cases[] = {
+      {"ann", 10, 3, 300},        {"Ann", 4, 0, 5000},      {"ann ", 5, 0, 5000},
+      {"an", 0, 0, std::nullopt}, {"", 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const PlayerStats stats = store->PlayerSummary(c.name);
+    EXPECT_EQ(stats.entries, c.entries) << "'" << c.name << "'";
+    EXPECT_EQ(stats.proven, c.proven) << "'" << c.name << "'";
+    EXPECT_EQ(stats.best, c.best) << "'" << c.name << "'";
+  }
+  EXPECT_TRUE(store->PlayerEntries("nobody", 10, std::nullopt).entries.empty());
+}
+
+// Names found by their first characters, byte for byte: "%" and "_" are
+// plain characters, case counts, and a prefix whose last character is the
+// last of its UTF-8 length still finds the names that go on from it.
+TEST_F(StoreTest, NamesAreFoundByTheirBeginningWithoutWildcards) {
+  auto store = OpenStore(EmptyDatabase());
+  for (const char* name : {"100%", "100_x", "1000", "100", "10", "a_b", "axb", "A_b", "ポタ", "ポタモップ",
+                           "ポテト", "\u07ff!", "\u0800", "\U0010ffff\U0010ffff", "\U0010ffffz", "100%"}) {
+    ASSERT_TRUE(store->Add(Named(name, 1, 1)));
+  }
+  using Names = std::vector<std::string>;
+  const struct {
+    std::string prefix;
+    std::int64_t limit;
+    Names found;
+  } cases[] = {
+      {"100%", 10, {"100%"}},
+      {"100_", 10, {"100_x"}},
+      {"100", 10, {"100", "100%", "1000", "100_x"}},
+      {"100", 2, {"100", "100%"}},
+      {"a_", 10, {"a_b"}},
+      {"A", 10, {"A_b"}},
+      {"ポタ", 10, {"ポタ", "ポタモップ"}},
+      {"ポ", 10, {"ポタ", "ポタモップ", "ポテト"}},
+      {"\u07ff", 10, {"\u07ff!"}},
+      {"\U0010ffff", 10, {"\U0010ffffz", "\U0010ffff\U0010ffff"}},
+      {"%", 10, {}},
+      {"\xff", 10, {}},
+      {"\xe3\x83", 10, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(store->NamesStartingWith(c.prefix, c.limit), c.found) << c.prefix;
+  }
+  EXPECT_EQ(store->NamesStartingWith("", 100).size(), 15u);
 }
 
 }  // namespace
