@@ -1,5 +1,6 @@
 #include "ranking/page.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -50,204 +51,232 @@ std::string JapanTime(std::int64_t micros) {
   std::tm tm{};
   gmtime_r(&seconds, &tm);
   char text[64];
-  std::snprintf(text, sizeof text, "%d年%d月%d日 %02d:%02d:%02d JST", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d JST", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min);
   return text;
+}
+
+std::string EscapeUrl(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
 }
 
 namespace {
 
-// The pages' words that the board's markup below does not hold itself, in
-// one place, so that another language is another set of them.
-struct Words {
-  std::string_view lang;
-  std::string_view site;
-  std::string_view proven;  // the badges, as markup
-  std::string_view typed;
-  std::string_view back;
-  std::string_view place, name, score, kind, when, length, digest;  // the facts' labels
-  std::string_view place_after;                                     // after the place's number
-  std::string_view frames_after;                                    // after a count of frames
-  std::string_view points_after;                                    // after a score
-  std::string_view download;
-  std::string_view still_alt;  // before the name
-  std::string_view no_record;  // a proven entry from before records were kept
-  std::string_view typed_note;
-  std::string_view proven_text, typed_text;  // the kinds as plain text
-};
+std::string S(std::string_view v) { return std::string(v); }
 
-constexpr Words kJapanese = {
-    .lang = "ja",
-    .site = "ポタモップ インターネットランキング",
-    .proven = "<span class=\"badge proven\">&#10004; 証明済</span>",
-    .typed = "<span class=\"badge typed\">申告</span>",
-    .back = "ランキングへ戻る",
-    .place = "順位",
-    .name = "名前",
-    .score = "スコア",
-    .kind = "種別",
-    .when = "日時",
-    .length = "ゲームの長さ",
-    .digest = "記録のダイジェスト",
-    .place_after = " 位",
-    .frames_after = " フレーム",
-    .points_after = " 点",
-    .download = "ゲーム記録 (.pmr) をダウンロード",
-    .still_alt = "ゲームオーバーの画面: ",
-    .no_record = "このスコアのゲーム記録は保存されていません。",
-    .typed_note = "Pass で確かめた手入力のスコアです。ゲーム記録はありません。",
-    .proven_text = "証明済",
-    .typed_text = "申告",
-};
-
-// The icon every page shows in the browser's tab.
-std::string IconLink(const std::string& base) {
-  return "<link rel=\"icon\" href=\"" + base + "/favicon.png\">\n";
+// A time as the pages show it, with its UTC instant for machines.
+std::string TimeElement(std::int64_t micros) {
+  return "<time datetime=\"" + IsoTime(micros) + "\">" + JapanTime(micros) + "</time>";
 }
 
-void AppendRow(std::string& html, const std::string& base, std::size_t place, const Entry& e,
-               bool highlight) {
-  const std::string when = IsoTime(e.submitted_us);
-  // "2026-12-16T09:31:02Z" shown as "2026-12-16 09:31".
-  const std::string shown = when.substr(0, 10) + " " + when.substr(11, 5);
-  html += "<tr class=\"";
-  html += e.verified ? "proven" : "typed";
-  if (highlight) html += " added";
-  html += "\"";
+std::string Badge(bool proven, const Texts& t) {
+  return proven ? "<span class=\"badge proven\">&#10004; " + S(t.proven_text) + "</span>"
+                : "<span class=\"badge typed\">" + S(t.typed_text) + "</span>";
+}
+
+// <!DOCTYPE> to the end of <header>: title, icon, style, the other forms
+// of the page, the site's name and the language switch.
+void Open(std::string& html, const PageFrame& f, const std::string& title, const std::string& head_extra) {
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  html += "<!DOCTYPE html>\n<html lang=\"" + S(t.code) + "\">\n<head>\n<meta charset=\"utf-8\">\n";
+  html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  html += "<title>" + title + "</title>\n";
+  html += head_extra;
+  html += "<link rel=\"icon\" href=\"" + base + "/favicon.png\">\n";
+  html += "<link rel=\"stylesheet\" href=\"" + base + "/ranking.css\">\n";
+  if (!f.json_href.empty())
+    html += "<link rel=\"alternate\" type=\"application/json\" href=\"" + EscapeHtml(f.json_href) + "\">\n";
+  if (!f.feed_href.empty()) {
+    html += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + S(t.feed_all) + "\" href=\"" +
+            EscapeHtml(f.feed_href) + "\">\n";
+  }
+  if (!f.proven_feed_href.empty()) {
+    html += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + S(t.feed_proven) +
+            "\" href=\"" + EscapeHtml(f.proven_feed_href) + "\">\n";
+  }
+}
+
+void Header(std::string& html, const PageFrame& f, bool back) {
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  html += "</head>\n<body>\n<header>\n<p class=\"lang\"><a href=\"" + EscapeHtml(f.switch_href) +
+          "\" hreflang=\"" + S(t.switch_code) + "\" lang=\"" + S(t.switch_code) + "\">" + S(t.switch_to) +
+          "</a></p>\n";
+  html += "<h1><span class=\"drop\" aria-hidden=\"true\"></span>" + S(t.game) + " <span class=\"sub\">" +
+          S(t.site_sub) + "</span></h1>\n";
+  if (back) {
+    html += "<p class=\"back\"><a href=\"" + base + "/?lang=" + S(t.code) + "\">" + S(t.back) + "</a></p>\n";
+  }
+}
+
+// The search box for names, and the page's other forms.
+void Footer(std::string& html, const PageFrame& f, bool footer_note) {
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  html += "<form class=\"search\" method=\"get\" action=\"" + base + "/players\" role=\"search\">";
+  html += "<input type=\"hidden\" name=\"lang\" value=\"" + S(t.code) + "\">";
+  html += "<label>" + S(t.search_label) + "<input name=\"prefix\" maxlength=\"20\" required></label>";
+  html += "<button type=\"submit\">" + S(t.search_button) + "</button></form>\n";
+  html += "<footer>";
+  if (footer_note) html += "<p>" + S(t.footer) + "</p>";
+  html += "<p class=\"links\">";
+  if (!f.json_href.empty()) html += "<a href=\"" + EscapeHtml(f.json_href) + "\">" + S(t.json_link) + "</a> ";
+  if (!f.feed_href.empty()) html += "<a href=\"" + EscapeHtml(f.feed_href) + "\">" + S(t.feed_all) + "</a> ";
+  if (!f.proven_feed_href.empty())
+    html += "<a href=\"" + EscapeHtml(f.proven_feed_href) + "\">" + S(t.feed_proven) + "</a>";
+  html += "</p></footer>\n</body>\n</html>\n";
+}
+
+// One board row, kept short: a board of 100 long names stays small.
+void AppendRow(std::string& html, const std::string& base, std::int64_t place, const Entry& e, bool highlight,
+               const Texts& t) {
+  html += "<tr";
+  if (e.verified || highlight) {  // the typed rows go bare, to keep the page small
+    html += " class=\"";
+    html += e.verified ? (highlight ? "proven added" : "proven") : "typed added";
+    html += "\"";
+  }
   if (highlight) html += " id=\"added\"";
-  html += "><td class=\"place\">" + std::to_string(place) + "</td>";
-  html += "<td class=\"name\"><div><a href=\"" + base + "/games/" + std::to_string(e.id) + "\"><bdi>" +
-          EscapeHtml(e.name) + "</bdi></a></div></td>";
-  html += "<td class=\"score\">" + std::to_string(e.score) + "</td>";
-  html += "<td class=\"kind\">";
-  html += e.verified ? kJapanese.proven : kJapanese.typed;
-  html += "</td>";
-  html += "<td class=\"when\"><time datetime=\"" + when + "\">" + shown + "</time></td></tr>\n";
+  html += "><td>" + std::to_string(place) + "</td><th scope=\"row\" class=\"name\"><a href=\"" + base +
+          "/games/" + std::to_string(e.id) + "\">" + EscapeHtml(e.name) + "</a></th><td class=\"score\">" +
+          std::to_string(e.score) + "</td><td>" + S(e.verified ? t.proven_text : t.typed_text) + "</td><td>" +
+          TimeElement(e.submitted_us) + "</td></tr>\n";
 }
 
 }  // namespace
 
 std::string RenderPage(const PageView& view) {
-  const std::string base = EscapeHtml(view.base);
+  const PageFrame& f = view.frame;
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  const int period = view.tab;
   std::string html;
-  html.reserve(4096 + view.board.size() * 256);
-  html +=
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>ポタモップ インターネットランキング</title>\n" +
-      IconLink(base) + "<link rel=\"stylesheet\" href=\"" + base +
-      "/ranking.css\">\n</head>\n<body>\n"
-      "<header>\n<h1><span class=\"drop\" aria-hidden=\"true\"></span>ポタモップ "
-      "<span class=\"sub\">インターネットランキング</span></h1>\n"
-      "<p class=\"lead\">ゲームオーバー画面の Score と Pass "
-      "を登録するか、ゲーム記録を送ってスコアを証明してください。</p>\n"
-      "</header>\n";
+  html.reserve(6144 + view.board.size() * 200);
+  Open(html, f, S(t.site), "");
+  Header(html, f, false);
+  html += "<p class=\"lead\">" + S(t.lead) + "</p>\n</header>\n";
   if (view.tone != PageView::Tone::kNone) {
     const bool done = view.tone == PageView::Tone::kDone;
     html +=
         done ? "<p class=\"message done\" role=\"status\">" : "<p class=\"message refused\" role=\"alert\">";
     html += EscapeHtml(view.message) + "</p>\n";
   }
-  html +=
-      "<main>\n<section class=\"board\">\n<h2>歴代ランキング ベスト100</h2>\n"
-      "<p class=\"legend\"><span class=\"badge proven\">&#10004; 証明済</span> "
-      "ゲーム記録を再実行して確かめたスコア"
-      "　<span class=\"badge typed\">申告</span> Pass で確かめた手入力のスコア</p>\n";
+  html += "<main>\n<section class=\"board\">\n<h2>" + S(t.board_heading[period]) + "</h2>\n";
+  if (!view.period_hrefs[0].empty()) {
+    html += "<nav class=\"tabs\" aria-label=\"" + S(t.periods_label) + "\"><ul>";
+    for (int i = 0; i < 3; ++i) {
+      html += "<li><a href=\"" + EscapeHtml(view.period_hrefs[i]) + "\"";
+      if (i == period) html += " aria-current=\"page\"";
+      html += ">" + S(t.period_tab[i]) + "</a></li>";
+    }
+    html += "</ul></nav>\n";
+  }
+  html += "<p class=\"legend\">" + Badge(true, t) + " " + S(t.legend_proven) + "　" + Badge(false, t) + " " +
+          S(t.legend_typed) + "</p>\n";
   if (view.board.empty()) {
-    html += "<p class=\"empty\">まだ登録がありません。最初のスコアをどうぞ。</p>\n";
+    html += "<p class=\"empty\">" + S(t.empty) + "</p>\n";
   } else {
-    html +=
-        "<div class=\"scroll\"><table>\n<thead><tr><th class=\"place\">順位</th><th>名前</th>"
-        "<th class=\"score\">スコア</th><th>種別</th><th class=\"when\">日時 "
-        "(UTC)</th></tr></thead>\n<tbody>\n";
+    html += "<div class=\"scroll\"><table class=\"ranks\">\n<caption>" + S(t.board_heading[period]) +
+            "</caption>\n<thead><tr><th scope=\"col\">" + S(t.place) + "</th><th scope=\"col\">" + S(t.name) +
+            "</th><th scope=\"col\">" + S(t.score) + "</th><th scope=\"col\">" + S(t.kind) +
+            "</th><th scope=\"col\">" + S(t.when) + "</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < view.board.size(); ++i) {
       const Entry& e = view.board[i];
-      AppendRow(html, base, i + 1, e, view.highlight_id != 0 && e.id == view.highlight_id);
+      AppendRow(html, base, view.first_place + static_cast<std::int64_t>(i), e,
+                view.highlight_id != 0 && e.id == view.highlight_id, t);
     }
     html += "</tbody>\n</table></div>\n";
   }
-  html +=
-      "</section>\n<section class=\"forms\">\n"
-      "<form class=\"card\" method=\"post\" action=\"" +
-      base +
-      "/score\">\n<h2>スコアを登録</h2>\n"
-      "<label>名前<input name=\"name\" autocomplete=\"nickname\" required value=\"" +
-      EscapeHtml(view.typed_name) +
-      "\"></label>\n"
-      "<label>Score<input name=\"score\" inputmode=\"numeric\" pattern=\"[0-9]+\" required></label>\n"
-      "<label>Pass<input name=\"pass\" inputmode=\"numeric\" pattern=\"-?[0-9]+\" required></label>\n"
-      "<button type=\"submit\">登録する</button>\n</form>\n"
-      "<form class=\"card\" method=\"post\" action=\"" +
-      base +
-      "/record\" enctype=\"multipart/form-data\">\n<h2>ゲーム記録で証明</h2>\n"
-      "<p class=\"hint\">ゲームオーバーのたびに replays フォルダへ保存される .pmr ファイルを送ると、"
-      "サーバーがゲームをそのまま再実行してスコアを確かめます。</p>\n"
-      "<label>名前<input name=\"name\" autocomplete=\"nickname\" required value=\"" +
-      EscapeHtml(view.record_name) +
-      "\"></label>\n"
-      "<label>ゲーム記録<input type=\"file\" name=\"record\" accept=\".pmr\" required></label>\n"
-      "<button type=\"submit\">送って証明する</button>\n</form>\n"
-      "</section>\n</main>\n"
-      "<footer>名前は20文字まで。送信は1分間に30回まで。ゲーム記録は 1 MiB まで。</footer>\n"
-      "</body>\n</html>\n";
+  if (!view.first_href.empty() || !view.next_href.empty()) {
+    html += "<p class=\"pages\">";
+    if (!view.first_href.empty())
+      html += "<a href=\"" + EscapeHtml(view.first_href) + "\">" + S(t.first_page) + "</a> ";
+    if (!view.next_href.empty())
+      html += "<a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" + S(t.next_page) + "</a>";
+    html += "</p>\n";
+  }
+  const std::string lang_field = "<input type=\"hidden\" name=\"lang\" value=\"" + S(t.code) + "\">\n";
+  html += "</section>\n<section class=\"forms\">\n<form class=\"card\" method=\"post\" action=\"" + base +
+          "/score\">\n<h2>" + S(t.score_form) + "</h2>\n" + lang_field + "<label>" + S(t.name) +
+          "<input name=\"name\" autocomplete=\"nickname\" required value=\"" + EscapeHtml(view.typed_name) +
+          "\"></label>\n"
+          "<label>Score<input name=\"score\" inputmode=\"numeric\" pattern=\"[0-9]+\" required></label>\n"
+          "<label>Pass<input name=\"pass\" inputmode=\"numeric\" pattern=\"-?[0-9]+\" required></label>\n"
+          "<button type=\"submit\">" +
+          S(t.enter) + "</button>\n</form>\n<form class=\"card\" method=\"post\" action=\"" + base +
+          "/record\" enctype=\"multipart/form-data\">\n<h2>" + S(t.record_form) + "</h2>\n" + lang_field +
+          "<p class=\"hint\">" + S(t.record_hint) + "</p>\n<label>" + S(t.name) +
+          "<input name=\"name\" autocomplete=\"nickname\" required value=\"" + EscapeHtml(view.record_name) +
+          "\"></label>\n<label>" + S(t.record_file) +
+          "<input type=\"file\" name=\"record\" accept=\".pmr\" required></label>\n"
+          "<button type=\"submit\">" +
+          S(t.prove) + "</button>\n</form>\n</section>\n</main>\n";
+  Footer(html, f, true);
   return html;
 }
 
-std::string GameLength(std::int64_t frames) {
+std::string GameLength(std::int64_t frames, Lang lang) {
   const std::int64_t seconds = frames / 60;
   char text[64];
   std::snprintf(text, sizeof text, "%lld:%02lld (%lld", static_cast<long long>(seconds / 60),
                 static_cast<long long>(seconds % 60), static_cast<long long>(frames));
-  return std::string(text) + std::string(kJapanese.frames_after) + ")";
+  return std::string(text) + S(TextsOf(lang).frames_after) + ")";
 }
 
 std::string RenderEntryPage(const EntryView& view) {
-  const Words& w = kJapanese;
+  const PageFrame& f = view.frame;
+  const Texts& w = TextsOf(f.lang);
   const EntryDetail& d = view.entry;
   const Entry& e = d.entry;
-  const std::string base = EscapeHtml(view.base);
+  const std::string base = EscapeHtml(f.base);
   const std::string id = std::to_string(e.id);
-  const std::string path = view.base + "/games/" + id;
+  const std::string path = f.base + "/games/" + id;
   const std::string name = EscapeHtml(e.name);
   const std::string score = std::to_string(e.score);
-  const std::string place = std::to_string(d.place);
-  const std::string when = JapanTime(e.submitted_us);
+  const std::string place = PlaceText(d.place, f.lang);
   const bool still = e.verified && d.has_record;
   const bool viewer = still && view.viewer;
 
-  // "NAME 1234 点 (12 位)" and "証明済 · 2026年12月16日 18:31:02 JST · 1:01 (3712 フレーム)".
-  const std::string title =
-      name + " " + score + std::string(w.points_after) + " (" + place + std::string(w.place_after) + ")";
-  std::string description = std::string(e.verified ? w.proven_text : w.typed_text) + " · " + when;
-  if (e.verified) description += " · " + GameLength(d.frames);
+  // "NAME 1234 点 (12 位)" and "証明済 · 2026-12-16 18:31 JST · 1:01 (3712 フレーム)".
+  const std::string title = name + " " + score + S(w.points_after) + " (" + place + ")";
+  std::string description = S(e.verified ? w.proven_text : w.typed_text) + " · " + JapanTime(e.submitted_us);
+  if (e.verified) description += " · " + GameLength(d.frames, f.lang);
 
+  std::string head;
+  head += "<meta name=\"description\" content=\"" + EscapeHtml(description) + "\">\n";
+  head += "<meta property=\"og:type\" content=\"website\">\n";
+  head += "<meta property=\"og:site_name\" content=\"" + S(w.site) + "\">\n";
+  head += "<meta property=\"og:title\" content=\"" + title + "\">\n";
+  head += "<meta property=\"og:description\" content=\"" + EscapeHtml(description) + "\">\n";
+  head += "<meta property=\"og:url\" content=\"" + EscapeHtml(view.origin + path) + "\">\n";
+  if (still) {
+    head += "<meta property=\"og:image\" content=\"" + EscapeHtml(view.origin + path + ".png") + "\">\n";
+    head += "<meta property=\"og:image:width\" content=\"320\">\n";
+    head += "<meta property=\"og:image:height\" content=\"240\">\n";
+  }
+  if (viewer) {
+    head += "<link rel=\"stylesheet\" href=\"" + base + "/viewer/viewer.css\">\n";
+    head += "<script type=\"module\" src=\"" + base + "/viewer/viewer.js\"></script>\n";
+  }
   std::string html;
   html.reserve(4096);
-  html += "<!DOCTYPE html>\n<html lang=\"" + std::string(w.lang) + "\">\n<head>\n<meta charset=\"utf-8\">\n";
-  html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  html += "<title>" + title + " — " + std::string(w.site) + "</title>\n";
-  html += "<meta name=\"description\" content=\"" + EscapeHtml(description) + "\">\n";
-  html += "<meta property=\"og:type\" content=\"website\">\n";
-  html += "<meta property=\"og:site_name\" content=\"" + std::string(w.site) + "\">\n";
-  html += "<meta property=\"og:title\" content=\"" + title + "\">\n";
-  html += "<meta property=\"og:description\" content=\"" + EscapeHtml(description) + "\">\n";
-  html += "<meta property=\"og:url\" content=\"" + EscapeHtml(view.origin + path) + "\">\n";
-  if (still) {
-    html += "<meta property=\"og:image\" content=\"" + EscapeHtml(view.origin + path + ".png") + "\">\n";
-    html += "<meta property=\"og:image:width\" content=\"320\">\n";
-    html += "<meta property=\"og:image:height\" content=\"240\">\n";
-  }
-  html += IconLink(base);
-  html += "<link rel=\"stylesheet\" href=\"" + base + "/ranking.css\">\n";
-  if (viewer) {
-    html += "<link rel=\"stylesheet\" href=\"" + base + "/viewer/viewer.css\">\n";
-    html += "<script type=\"module\" src=\"" + base + "/viewer/viewer.js\"></script>\n";
-  }
-  html +=
-      "</head>\n<body>\n<header>\n<h1><span class=\"drop\" aria-hidden=\"true\"></span>ポタモップ "
-      "<span class=\"sub\">インターネットランキング</span></h1>\n";
-  html += "<p class=\"back\"><a href=\"" + base + "/\">" + std::string(w.back) + "</a></p>\n</header>\n";
-  html += "<main>\n<section class=\"entry ";
+  Open(html, f, title + " — " + S(w.site), head);
+  Header(html, f, true);
+  html += "</header>\n<main>\n<section class=\"entry ";
   html += e.verified ? "proven" : "typed";
   html += "\">\n<h2><bdi>" + name + "</bdi></h2>\n<dl class=\"facts\">\n";
   const auto fact = [&html](std::string_view label, const std::string& value, const char* cls = nullptr) {
@@ -255,39 +284,103 @@ std::string RenderEntryPage(const EntryView& view) {
     if (cls != nullptr) html += std::string(" class=\"") + cls + "\"";
     html += ">" + value + "</dd>\n";
   };
-  fact(w.place, place + std::string(w.place_after), "place");
-  fact(w.name, "<bdi>" + name + "</bdi>");
+  fact(w.place, place, "place");
+  fact(w.name, "<a href=\"" + base + "/players/" + EscapeHtml(EscapeUrl(e.name)) + "?lang=" + S(w.code) +
+                   "\"><bdi>" + name + "</bdi></a>");
   fact(w.score, score, "score");
-  fact(w.kind, std::string(e.verified ? w.proven : w.typed));
-  fact(w.when, "<time datetime=\"" + IsoTime(e.submitted_us) + "\">" + when + "</time>");
+  fact(w.kind, Badge(e.verified, w));
+  fact(w.when, TimeElement(e.submitted_us));
   if (e.verified) {
-    fact(w.length, GameLength(d.frames));
+    fact(w.length, GameLength(d.frames, f.lang));
     fact(w.digest, "<code>" + EscapeHtml(d.digest) + "</code>");
   }
   html += "</dl>\n";
   if (still) {
     html += "<div id=\"viewer\" data-base=\"" + base + "\" data-id=\"" + id + "\" data-frames=\"" +
             std::to_string(d.frames) + "\" data-digest=\"" + EscapeHtml(d.digest) + "\" data-lang=\"" +
-            std::string(w.lang) + "\">";
+            S(w.code) + "\">";
     html += "<img id=\"still\" src=\"" + base + "/games/" + id +
-            ".png\" width=\"640\" height=\"480\" alt=\"" + std::string(w.still_alt) + name + " " + score +
-            std::string(w.points_after) + "\"></div>\n";
+            ".png\" width=\"640\" height=\"480\" alt=\"" + S(w.still_alt) + name + " " + score +
+            S(w.points_after) + "\"></div>\n";
     html += "<p class=\"download\"><a href=\"" + base + "/games/" + id + ".pmr\" download=\"potamop-" + id +
-            ".pmr\">" + std::string(w.download) + "</a></p>\n";
+            ".pmr\">" + S(w.download) + "</a></p>\n";
   } else {
-    html += "<p class=\"note\">" + std::string(e.verified ? w.no_record : w.typed_note) + "</p>\n";
+    html += "<p class=\"note\">" + S(e.verified ? w.no_record : w.typed_note) + "</p>\n";
   }
-  html += "</section>\n</main>\n</body>\n</html>\n";
+  html += "</section>\n</main>\n";
+  Footer(html, f, false);
   return html;
 }
 
-std::string RenderMessagePage(const std::string& base, const std::string& message) {
-  const std::string b = EscapeHtml(base);
-  return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         std::string(kJapanese.site) + "</title>\n" + IconLink(b) + "<link rel=\"stylesheet\" href=\"" + b +
-         "/ranking.css\">\n</head>\n<body>\n<p class=\"message refused\">" + EscapeHtml(message) +
-         "</p>\n<p class=\"back\"><a href=\"" + b + "/\">" + std::string(kJapanese.back) +
-         "</a></p>\n</body>\n</html>\n";
+std::string RenderPlayerPage(const PlayerView& view) {
+  const PageFrame& f = view.frame;
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  const std::string name = EscapeHtml(view.name);
+  std::string html;
+  html.reserve(4096 + view.entries.size() * 200);
+  Open(html, f, S(t.player_heading) + name + " — " + S(t.site), "");
+  Header(html, f, true);
+  html += "</header>\n<main>\n<section class=\"entry\">\n<h2>" + S(t.player_heading) + "<bdi>" + name +
+          "</bdi></h2>\n<p class=\"note\">" + S(t.not_accounts) + "</p>\n<dl class=\"facts\">\n";
+  if (view.count > 0) {
+    html += "<dt>" + S(t.best) + "</dt><dd class=\"score\">" + std::to_string(view.best) + "</dd>\n";
+  }
+  html += "<dt>" + S(t.count) + "</dt><dd>" + std::to_string(view.count) + "</dd>\n";
+  html += "<dt>" + S(t.proven_count) + "</dt><dd>" + std::to_string(view.proven_count) + "</dd>\n</dl>\n";
+  if (view.entries.empty()) {
+    html += "<p class=\"empty\">" + S(t.no_entries) + "</p>\n";
+  } else {
+    html += "<div class=\"scroll\"><table class=\"player\">\n<caption>" + S(t.player_entries) +
+            "</caption>\n<thead><tr><th scope=\"col\">" + S(t.when) + "</th><th scope=\"col\">" + S(t.score) +
+            "</th><th scope=\"col\">" + S(t.kind) + "</th></tr></thead>\n<tbody>\n";
+    for (const Entry& e : view.entries) {
+      html += "<tr";
+      if (e.verified) html += " class=\"proven\"";
+      html += "><th scope=\"row\"><a href=\"" + base + "/games/" + std::to_string(e.id) +
+              "?lang=" + S(t.code) + "\">" + TimeElement(e.submitted_us) + "</a></th><td>" +
+              std::to_string(e.score) + "</td><td>" + S(e.verified ? t.proven_text : t.typed_text) +
+              "</td></tr>\n";
+    }
+    html += "</tbody>\n</table></div>\n";
+  }
+  html += "</section>\n</main>\n";
+  Footer(html, f, false);
+  return html;
+}
+
+std::string RenderSearchPage(const SearchView& view) {
+  const PageFrame& f = view.frame;
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  const std::string heading = Fill(t.search_heading, {{"prefix", EscapeHtml(view.prefix)}});
+  std::string html;
+  Open(html, f, heading + " — " + S(t.site), "");
+  Header(html, f, true);
+  html += "</header>\n<main>\n<section class=\"entry\">\n<h2>" + heading + "</h2>\n";
+  if (view.names.empty()) {
+    html += "<p class=\"empty\">" + S(t.search_none) + "</p>\n";
+  } else {
+    html += "<ul class=\"names\">\n";
+    for (const std::string& n : view.names) {
+      html += "<li><a href=\"" + base + "/players/" + EscapeHtml(EscapeUrl(n)) + "?lang=" + S(t.code) +
+              "\"><bdi>" + EscapeHtml(n) + "</bdi></a></li>\n";
+    }
+    html += "</ul>\n";
+  }
+  html += "</section>\n</main>\n";
+  Footer(html, f, false);
+  return html;
+}
+
+std::string RenderMessagePage(const PageFrame& frame, const std::string& message) {
+  const Texts& t = TextsOf(frame.lang);
+  std::string html;
+  Open(html, frame, S(t.site), "");
+  Header(html, frame, true);
+  html += "</header>\n<main>\n<p class=\"message refused\">" + EscapeHtml(message) + "</p>\n</main>\n";
+  Footer(html, frame, false);
+  return html;
 }
 
 std::string_view StyleSheet() {
@@ -313,18 +406,24 @@ section { margin-bottom: 1.5rem; }
 .legend { font-size: 0.85rem; color: var(--dim); }
 .scroll { overflow-x: auto; }
 table { width: 100%; border-collapse: collapse; }
-th { color: var(--amber); text-align: left; font-weight: normal; border-bottom: 2px solid var(--amber); padding: 0.3rem; }
-td { padding: 0.35rem 0.3rem; border-bottom: 1px solid var(--line); }
-.place, .score { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+thead th { color: var(--amber); text-align: left; font-weight: normal; border-bottom: 2px solid var(--amber);
+  padding: 0.3rem; }
+tbody th { text-align: left; font-weight: normal; }
+.ranks thead th:first-child, .ranks thead th:nth-child(3) { text-align: right; }
+td, tbody th { padding: 0.35rem 0.3rem; border-bottom: 1px solid var(--line); }
+caption { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
+.ranks td:first-child, .score { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.score { font-size: 1.15rem; }
 /* A name keeps to its own cell: marks stacked on a letter are cut at the
    edge of its box instead of drawing over the rows above and below. */
-td.name { overflow-wrap: anywhere; }
-td.name > div { overflow: hidden; line-height: 1.5rem; }
-td.when { color: var(--dim); font-size: 0.85rem; white-space: nowrap; }
+th.name { overflow-wrap: anywhere; }
+th.name > a { display: block; overflow: hidden; line-height: 1.5rem; }
+.ranks td:nth-child(4), .ranks td:last-child, .player td:last-child { font-size: 0.85rem; white-space: nowrap; }
+.ranks td:last-child, .player th { color: var(--dim); }
 tr.proven td.score { color: var(--aqua); font-weight: bold; }
-tr.proven td:first-child { box-shadow: inset 4px 0 var(--aqua); }
-tr.added td { background: #3a2a00; }
+tr.proven td:first-child, .player tr.proven th { box-shadow: inset 4px 0 var(--aqua); }
+tr.proven td:nth-child(4) { color: var(--aqua); }
+tr.added td, tr.added th { background: #3a2a00; }
 .badge { display: inline-block; padding: 0 0.45rem; border-radius: 4px; font-size: 0.8rem; white-space: nowrap; }
 .badge.proven { color: var(--night); background: var(--aqua); font-weight: bold; }
 .badge.typed { color: var(--dim); border: 1px solid var(--dim); }
@@ -336,13 +435,24 @@ label { display: block; margin-bottom: 0.7rem; color: var(--amber); }
 input { display: block; width: 100%; margin-top: 0.2rem; padding: 0.5rem; font-size: 1rem; color: var(--text);
   background: var(--night); border: 1px solid var(--line); border-radius: 4px; }
 input:focus { outline: 2px solid var(--amber); }
+a:focus-visible, button:focus-visible, input:focus-visible { outline: 3px solid var(--amber); outline-offset: 2px; }
 button { width: 100%; padding: 0.6rem; font-size: 1rem; font-weight: bold; color: var(--night);
   background: var(--amber); border: 0; border-radius: 4px; cursor: pointer; }
 button:hover { background: #ffc840; }
 footer { color: var(--dim); font-size: 0.8rem; text-align: center; }
 a { color: var(--aqua); }
-td.name a { color: inherit; text-decoration: none; }
-td.name a:hover, td.name a:focus { text-decoration: underline; }
+th.name a { color: inherit; text-decoration: none; }
+th.name a:hover, th.name a:focus { text-decoration: underline; }
+.lang { float: right; margin: 0.4rem 0; }
+.tabs ul { display: flex; flex-wrap: wrap; gap: 0.4rem; list-style: none; margin: 0 0 0.6rem; padding: 0; }
+.tabs a { display: inline-block; padding: 0.3rem 0.9rem; border: 1px solid var(--line); border-radius: 4px; }
+.tabs a[aria-current] { color: var(--night); background: var(--amber); font-weight: bold; text-decoration: none; }
+.pages { display: flex; gap: 1rem; justify-content: flex-end; }
+.search { display: flex; flex-wrap: wrap; gap: 0.5rem; align-items: end; margin-bottom: 1rem; }
+.search label { flex: 1 1 12rem; margin: 0; }
+.search button { width: auto; padding: 0.5rem 1rem; }
+.names { columns: 12rem; }
+footer .links a { margin: 0 0.4rem; }
 .back { margin: 0 0 1rem; }
 .entry { background: var(--panel); border: 1px solid var(--line); border-radius: 8px; padding: 1rem; }
 .entry h2 { overflow-wrap: anywhere; }
@@ -360,7 +470,7 @@ td.name a:hover, td.name a:focus { text-decoration: underline; }
 @media (max-width: 30rem) {
   body { padding: 0.6rem; }
   h1 { font-size: 1.5rem; }
-  td.when, th.when { display: none; }
+  .ranks td:last-child, .ranks thead th:last-child { display: none; }
 }
 )css";
 }

@@ -45,8 +45,10 @@ constexpr std::array kRows = {
     RefusalRow{413, "the body is over 1 MiB", "ゲーム記録が大きすぎます（1 MiB まで）。"},
     RefusalRow{408, "the request did not arrive in time", "送信に時間がかかりすぎました。"},
     RefusalRow{503, "the server is shutting down", "ただいまサーバーを停止しています。"},
+    RefusalRow{400, "the address asks for something this page does not have",
+               "このページにない指定がアドレスにあります。"},
 };
-static_assert(kRows.size() == static_cast<std::size_t>(Refusal::kShuttingDown) + 1);
+static_assert(kRows.size() == static_cast<std::size_t>(Refusal::kBadQuery) + 1);
 
 }  // namespace
 

@@ -37,6 +37,7 @@ enum class Refusal {
   kBodyTooLarge,
   kTimedOut,  // the request did not come whole in time
   kShuttingDown,
+  kBadQuery,  // a page's ?lang=, ?period=, ?after=, ?format= or the like not understood
 };
 
 struct RefusalRow {

@@ -11,7 +11,9 @@
 #include "ranking/checks.h"
 #include "ranking/client_address.h"
 #include "ranking/favicon.h"
+#include "ranking/feeds.h"
 #include "ranking/page.h"
+#include "ranking/texts.h"
 #include "records/format.h"
 #include "web/files.h"
 
@@ -24,6 +26,7 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kAtomType = "application/atom+xml; charset=utf-8";
 // No script but our own files (the viewer's), WebAssembly from them, and
 // nothing from anywhere else; the board itself needs no script at all.
 constexpr const char* kContentSecurityPolicy =
@@ -34,6 +37,8 @@ constexpr const char* kContentSecurityPolicy =
 constexpr const char* kKeptFor = "public, max-age=86400";
 // Multipart framing around a record uploaded from the page.
 constexpr std::size_t kFormSlack = 64 * 1024;
+// A board page's rows, and the most of anything one page or feed lists.
+constexpr std::int64_t kRowsOnAPage = 100;
 // A typed score as JSON: three short fields.
 constexpr std::size_t kMaxJsonBytes = 4 * 1024;
 
@@ -107,15 +112,108 @@ HttpResponse OutcomeJson(const Outcome& out) {
   return res;
 }
 
-// A page of one message, for when the board cannot be shown with it.
-HttpResponse MessagePage(int status, const std::string& message, const std::string& base) {
-  return HttpResponse{status, {{"Content-Type", kHtmlType}}, RenderMessagePage(base, message)};
+// The language a page is in: ?lang= (ja or en, once), else what
+// Accept-Language asks for, else Japanese. nullopt for a ?lang= of anything
+// else.
+std::optional<Lang> PageLang(const HttpRequest& req, const HttpHeaders& query) {
+  bool repeated = false;
+  if (const std::string* code = OneField(query, "lang", repeated)) {
+    Lang lang;
+    if (repeated || !LangFromCode(*code, lang)) return std::nullopt;
+    return lang;
+  }
+  const std::string* accept = req.Header("accept-language");
+  return accept != nullptr ? LangFromAcceptLanguage(*accept) : Lang::kJapanese;
 }
 
-HttpResponse RefusalPage(Refusal refusal, const std::string& base) {
-  HttpResponse res = MessagePage(RowOf(refusal).status, JapaneseText(refusal), base);
+// The language of a page that refuses the request itself.
+Lang FallbackLang(const HttpRequest& req) {
+  if (const auto lang = PageLang(req, ParseForm(req.query))) return *lang;
+  const std::string* accept = req.Header("accept-language");
+  return accept != nullptr ? LangFromAcceptLanguage(*accept) : Lang::kJapanese;
+}
+
+// `path` with the query, `key` set to `value` (or taken out for ""), the
+// other parameters kept in their order.
+std::string WithParam(const std::string& path, const HttpHeaders& query, std::string_view key,
+                      std::string_view value) {
+  std::string out = path;
+  char joint = '?';
+  for (const auto& [name, v] : query) {
+    if (name == key) continue;
+    out += joint + EscapeUrl(name) + "=" + EscapeUrl(v);
+    joint = '&';
+  }
+  if (!value.empty()) out += joint + std::string(key) + "=" + EscapeUrl(value);
+  return out;
+}
+
+// A page of one message, for when the board cannot be shown with it.
+HttpResponse MessagePage(int status, const std::string& message, const PageFrame& frame) {
+  return HttpResponse{status, {{"Content-Type", kHtmlType}}, RenderMessagePage(frame, message)};
+}
+
+PageFrame PlainFrame(const std::string& base, Lang lang) {
+  PageFrame frame;
+  frame.base = base;
+  frame.lang = lang;
+  frame.switch_href = base + "/?lang=" + std::string(TextsOf(lang).switch_code);
+  return frame;
+}
+
+HttpResponse RefusalPage(Refusal refusal, const std::string& base, Lang lang) {
+  HttpResponse res = MessagePage(RowOf(refusal).status, RefusalText(refusal, lang), PlainFrame(base, lang));
   if (const int wait = RetryAfter(refusal)) res.headers.emplace_back("Retry-After", std::to_string(wait));
   return res;
+}
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// A page, its JSON or its feed as it goes out: told apart by language, with
+// a tag of its body; a client that holds the same body already gets 304.
+HttpResponse Tagged(const HttpRequest& req, HttpResponse res) {
+  res.headers.emplace_back("Vary", "Accept-Language");
+  if (res.status != 200) return res;
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(Fnv1a(res.body)));
+  res.headers.emplace_back("ETag", tag);
+  res.headers.emplace_back("Cache-Control", "no-cache");
+  if (const std::string* match = req.Header("if-none-match")) {
+    std::string_view list = *match;
+    while (!list.empty()) {
+      const auto comma = list.find(',');
+      std::string_view one = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      while (!one.empty() && (one.front() == ' ' || one.front() == '\t')) one.remove_prefix(1);
+      while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.remove_suffix(1);
+      if (one.starts_with("W/")) one.remove_prefix(2);
+      if (one == tag || one == "*") {
+        res.status = 304;
+        res.body.clear();
+        break;
+      }
+    }
+  }
+  return res;
+}
+
+// ?format=: the page (none, or "html") or its JSON form; nullopt for
+// anything else.
+std::optional<bool> WantsJson(const HttpHeaders& query) {
+  bool repeated = false;
+  const std::string* format = OneField(query, "format", repeated);
+  if (format == nullptr) return false;
+  if (repeated) return std::nullopt;
+  if (*format == "json") return true;
+  if (*format == "html") return false;
+  return std::nullopt;
 }
 
 // The address of an entry's page or one of its files: {base}/games/ID, then
@@ -242,52 +340,80 @@ HttpResponse RankingServer::ErrorAnswer(int status, const HttpRequest& head) con
   if (status == 431) refusal = Refusal::kHeadersTooLarge;
   // The page's own forms get a page; everything else JSON.
   if (head.path == config_.base + "/score" || head.path == config_.base + "/record") {
-    return MessagePage(status, JapaneseText(refusal), config_.base);
+    const Lang lang = FallbackLang(head);
+    return MessagePage(status, RefusalText(refusal, lang), PlainFrame(config_.base, lang));
   }
   return RefusalJson(refusal);
 }
 
-HttpResponse RankingServer::FormPage(const HttpRequest& req, const Outcome* outcome,
+PageFrame RankingServer::Frame(const std::string& path, const HttpHeaders& query, Lang lang) const {
+  PageFrame frame;
+  frame.base = config_.base;
+  frame.lang = lang;
+  frame.switch_href = WithParam(path, query, "lang", TextsOf(lang).switch_code);
+  HttpHeaders plain = query;
+  std::erase_if(plain, [](const auto& field) { return field.first == "format" || field.first == "added"; });
+  frame.json_href = WithParam(path, plain, "format", "json");
+  const std::string feed = config_.base + "/feed.atom?lang=" + std::string(TextsOf(lang).code);
+  frame.feed_href = feed;
+  frame.proven_feed_href = feed + "&proven=1";
+  return frame;
+}
+
+HttpResponse RankingServer::FormPage(const HttpRequest& req, Lang lang, bool as_json, const Outcome* outcome,
                                      const std::string* typed_name, const std::string* record_name) {
+  const HttpHeaders query = ParseForm(req.query);
   try {
     PageView view;
-    view.base = config_.base;
-    view.board = store_.Top(100);
+    view.frame = Frame(config_.base + "/", query, lang);
+    view.board = store_.Top(kRowsOnAPage);
     if (outcome != nullptr) {
       view.tone = outcome->taken() ? PageView::Tone::kDone : PageView::Tone::kRefused;
-      view.message = outcome->Message();
+      view.message = OutcomeText(*outcome, lang);
     } else {
       // After a form's entry went in: where it stands now.
       bool repeated = false;
-      const HttpHeaders query = ParseForm(req.query);
       const std::string* added = OneField(query, "added", repeated);
       const auto id = added != nullptr ? ParseScore(*added) : std::nullopt;
       const auto place = id ? store_.PlaceOf(*id) : std::nullopt;
       if (place) {
         view.highlight_id = *id;
         view.tone = PageView::Tone::kDone;
-        view.message = "登録しました。いま " + std::to_string(*place) + " 位です。";
+        view.message = Fill(TextsOf(lang).added, {{"place", std::to_string(*place)}});
       }
     }
     if (typed_name != nullptr) view.typed_name = *typed_name;
     if (record_name != nullptr) view.record_name = *record_name;
+    if (as_json) {
+      json entries = json::array();
+      std::int64_t place = view.first_place;
+      for (const Entry& e : view.board) {
+        entries.push_back({{"place", place++},
+                           {"id", e.id},
+                           {"name", e.name},
+                           {"score", e.score},
+                           {"verified", e.verified},
+                           {"submitted", IsoTime(e.submitted_us)}});
+      }
+      return JsonAnswer(200, Dump(json{{"entries", std::move(entries)}}));
+    }
     return HttpResponse{
         outcome != nullptr ? outcome->Status() : 200, {{"Content-Type", kHtmlType}}, RenderPage(view)};
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
-    HttpResponse res = MessagePage(503, JapaneseText(Refusal::kStoreDown), config_.base);
-    res.headers.emplace_back("Retry-After", std::to_string(RetryAfter(Refusal::kStoreDown)));
-    return res;
+    return RefusalPage(Refusal::kStoreDown, config_.base, lang);
   }
 }
 
-HttpResponse RankingServer::FormAnswer(const HttpRequest& req, const Outcome& out,
+HttpResponse RankingServer::FormAnswer(const HttpRequest& req, Lang lang, const Outcome& out,
                                        const std::string* typed_name, const std::string* record_name) {
   if (out.taken()) {
-    return HttpResponse{
-        303, {{"Location", config_.base + "/?added=" + std::to_string(out.id) + "#added"}}, ""};
+    return HttpResponse{303,
+                        {{"Location", config_.base + "/?added=" + std::to_string(out.id) +
+                                          "&lang=" + std::string(TextsOf(lang).code) + "#added"}},
+                        ""};
   }
-  HttpResponse res = FormPage(req, &out, typed_name, record_name);
+  HttpResponse res = FormPage(req, lang, false, &out, typed_name, record_name);
   if (const int wait = RetryAfter(*out.refusal))
     res.headers.emplace_back("Retry-After", std::to_string(wait));
   return res;
@@ -308,6 +434,7 @@ void RankingServer::Handle(HttpRequest req, HttpTransport::Respond respond) {
       {"/healthz", false, false, &RankingServer::Health},
       {base + "/ranking.css", false, false, &RankingServer::Style},
       {base + "/favicon.png", false, false, &RankingServer::Favicon},
+      {base + "/feed.atom", false, true, &RankingServer::Feed},
       {base, false, true, &RankingServer::Board},
       {base + "/", false, true, &RankingServer::Board},
       {base + "/api/top", false, true, &RankingServer::TopApi},
@@ -367,12 +494,45 @@ void RankingServer::Style(HttpRequest, HttpTransport::Respond respond) {
 }
 
 void RankingServer::Board(HttpRequest req, HttpTransport::Respond respond) {
-  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now())) {
-    HttpResponse res = MessagePage(429, JapaneseText(Refusal::kTooManyViews), config_.base);
-    res.headers.emplace_back("Retry-After", std::to_string(RetryAfter(Refusal::kTooManyViews)));
-    return respond(std::move(res));
+  const HttpHeaders query = ParseForm(req.query);
+  const auto lang = PageLang(req, query);
+  const auto as_json = WantsJson(query);
+  if (!lang || !as_json)
+    return respond(Tagged(req, RefusalPage(Refusal::kBadQuery, config_.base, FallbackLang(req))));
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
+    return respond(Tagged(req, RefusalPage(Refusal::kTooManyViews, config_.base, *lang)));
+  respond(Tagged(req, FormPage(req, *lang, *as_json, nullptr, nullptr, nullptr)));
+}
+
+void RankingServer::Feed(HttpRequest req, HttpTransport::Respond respond) {
+  const HttpHeaders query = ParseForm(req.query);
+  const auto lang = PageLang(req, query);
+  bool repeated = false;
+  const std::string* proven = OneField(query, "proven", repeated);
+  if (!lang || repeated || (proven != nullptr && *proven != "1" && *proven != "0")) {
+    return respond(Tagged(req, RefusalPage(Refusal::kBadQuery, config_.base, FallbackLang(req))));
   }
-  respond(FormPage(req, nullptr, nullptr, nullptr));
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
+    return respond(Tagged(req, RefusalPage(Refusal::kTooManyViews, config_.base, *lang)));
+  try {
+    FeedView view;
+    view.base = config_.base;
+    view.origin = config_.origin;
+    view.lang = *lang;
+    view.proven_only = proven != nullptr && *proven == "1";
+    view.key = view.proven_only ? "proven" : "all";
+    view.self_href = WithParam(config_.base + "/feed.atom", query, "", "");
+    view.alternate_href = config_.base + "/?lang=" + std::string(TextsOf(*lang).code);
+    for (Entry& e : store_.Top(kRowsOnAPage)) {
+      if (!view.proven_only || e.verified) view.entries.push_back(std::move(e));
+    }
+    std::stable_sort(view.entries.begin(), view.entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.submitted_us > b.submitted_us; });
+    respond(Tagged(req, HttpResponse{200, {{"Content-Type", kAtomType}}, RenderAtom(view)}));
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    respond(RefusalPage(Refusal::kStoreDown, config_.base, *lang));
+  }
 }
 
 void RankingServer::TopApi(HttpRequest req, HttpTransport::Respond respond) {
@@ -444,7 +604,11 @@ void RankingServer::RecordsApi(HttpRequest req, HttpTransport::Respond respond) 
 void RankingServer::ScoreForm(HttpRequest req, HttpTransport::Respond respond) {
   const HttpHeaders form = ParseForm(req.body);
   const TypedFields fields = TypedFieldsOf(form);
-  respond(FormAnswer(req, submissions_.Typed(ClientOf(req), fields), fields.name, nullptr));
+  // The page's form says its language in a field of its own.
+  bool repeated = false;
+  Lang lang = FallbackLang(req);
+  if (const std::string* code = OneField(form, "lang", repeated)) LangFromCode(*code, lang);
+  respond(FormAnswer(req, lang, submissions_.Typed(ClientOf(req), fields), fields.name, nullptr));
 }
 
 void RankingServer::RecordForm(HttpRequest req, HttpTransport::Respond respond) {
@@ -452,9 +616,11 @@ void RankingServer::RecordForm(HttpRequest req, HttpTransport::Respond respond) 
   const auto parts = ParseMultipart(type != nullptr ? *type : std::string(), req.body);
   const FormPart* name = nullptr;
   const FormPart* record = nullptr;
+  const FormPart* lang_part = nullptr;
   bool repeated = false;
   if (parts) {
     for (const FormPart& part : *parts) {
+      if (part.name == "lang") lang_part = &part;
       const FormPart** slot = part.name == "name" ? &name : part.name == "record" ? &record : nullptr;
       if (slot == nullptr) continue;
       if (*slot != nullptr) repeated = true;
@@ -465,14 +631,17 @@ void RankingServer::RecordForm(HttpRequest req, HttpTransport::Respond respond) 
   auto shown = name != nullptr ? std::make_shared<std::string>(name->content) : nullptr;
   const bool has_record =
       record != nullptr && (!record->content.empty() || (record->filename && !record->filename->empty()));
+  // The page's form says its language in a field of its own.
+  Lang lang = FallbackLang(req);
+  if (lang_part != nullptr) LangFromCode(lang_part->content, lang);
   if (!has_record)
-    return respond(FormAnswer(req, Outcome::Refused(Refusal::kNoRecord), nullptr, shown.get()));
+    return respond(FormAnswer(req, lang, Outcome::Refused(Refusal::kNoRecord), nullptr, shown.get()));
   std::string bytes = record->content;
   req.body.clear();
   auto kept = std::make_shared<HttpRequest>(std::move(req));
   submissions_.Record(ClientOf(*kept), shown.get(), repeated, std::move(bytes),
-                      [this, kept, shown, respond = std::move(respond)](const Outcome& out) {
-                        respond(FormAnswer(*kept, out, nullptr, shown.get()));
+                      [this, kept, shown, lang, respond = std::move(respond)](const Outcome& out) {
+                        respond(FormAnswer(*kept, lang, out, nullptr, shown.get()));
                       });
 }
 
@@ -481,10 +650,15 @@ void RankingServer::Game(HttpRequest req, HttpTransport::Respond respond) {
   // An escaped address names nothing here, whatever it decodes to.
   const auto address = req.raw_path == req.path ? ParseGameAddress(rest) : std::nullopt;
   const bool page = rest.find('.') == std::string_view::npos;
+  const HttpHeaders query = ParseForm(req.query);
+  const auto lang = PageLang(req, query);
+  const auto as_json = WantsJson(query);
   const auto refused = [&](Refusal refusal) {
-    return page ? RefusalPage(refusal, config_.base) : RefusalJson(refusal);
+    return page ? Tagged(req, RefusalPage(refusal, config_.base, lang.value_or(FallbackLang(req))))
+                : RefusalJson(refusal);
   };
   if (!address) return respond(refused(Refusal::kNotFound));
+  if (page && (!lang || !as_json)) return respond(refused(Refusal::kBadQuery));
   if (!views_.Allow(ClientOf(req), RateLimit::Clock::now())) return respond(refused(Refusal::kTooManyViews));
   const std::int64_t id = address->id;
   try {
@@ -492,8 +666,19 @@ void RankingServer::Game(HttpRequest req, HttpTransport::Respond respond) {
       case GameAddress::Kind::kPage: {
         std::optional<EntryDetail> entry = store_.Find(id);
         if (!entry) return respond(refused(Refusal::kNotFound));
-        EntryView view{config_.base, config_.origin, std::move(*entry), !web::ViewerFiles().empty()};
-        return respond(HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderEntryPage(view)});
+        if (*as_json) {
+          const Entry& e = entry->entry;
+          json j{{"id", e.id},       {"place", entry->place},  {"name", e.name},
+                 {"score", e.score}, {"verified", e.verified}, {"submitted", IsoTime(e.submitted_us)}};
+          if (e.verified) {
+            j["frames"] = entry->frames;
+            j["digest"] = entry->digest;
+          }
+          return respond(Tagged(req, JsonAnswer(200, Dump(j))));
+        }
+        EntryView view{Frame(config_.base + "/games/" + std::to_string(id), query, *lang), config_.origin,
+                       std::move(*entry), !web::ViewerFiles().empty()};
+        return respond(Tagged(req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderEntryPage(view)}));
       }
       case GameAddress::Kind::kRecord: {
         std::optional<std::string> bytes = store_.RecordBytes(id);

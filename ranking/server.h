@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ranking/http_transport.h"
+#include "ranking/page.h"
 #include "ranking/proof_queue.h"
 #include "ranking/prover.h"
 #include "ranking/rate_limit.h"
@@ -76,16 +77,19 @@ class RankingServer {
   void Game(HttpRequest req, HttpTransport::Respond respond);  // {base}/games/…
   void Viewer(HttpRequest req, HttpTransport::Respond respond);
   void Favicon(HttpRequest req, HttpTransport::Respond respond);
+  void Feed(HttpRequest req, HttpTransport::Respond respond);
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
   // The page, with what a form came to (or nullptr) and the names given
   // back to the forms after a refusal.
-  HttpResponse FormPage(const HttpRequest& req, const Outcome* outcome, const std::string* typed_name,
-                        const std::string* record_name);
+  HttpResponse FormPage(const HttpRequest& req, Lang lang, bool as_json, const Outcome* outcome,
+                        const std::string* typed_name, const std::string* record_name);
+  // What every page has, for the page at `path` with its query.
+  PageFrame Frame(const std::string& path, const HttpHeaders& query, Lang lang) const;
   // A form's answer: to the board on success (so reloading does not send it
   // again), else the page with the reason.
-  HttpResponse FormAnswer(const HttpRequest& req, const Outcome& out, const std::string* typed_name,
-                          const std::string* record_name);
+  HttpResponse FormAnswer(const HttpRequest& req, Lang lang, const Outcome& out,
+                          const std::string* typed_name, const std::string* record_name);
 
   Store& store_;
   ServerConfig config_;

@@ -517,7 +517,7 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_TRUE(Has(html, "&lt;b&gt;proven")) << html;
     EXPECT_FALSE(Has(html, "<b>proven"));
     EXPECT_TRUE(std::regex_search(html, std::regex(R"(<time datetime="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ">)")));
-    EXPECT_TRUE(std::regex_search(html, std::regex(R"(\d{4}年\d{1,2}月\d{1,2}日 \d\d:\d\d:\d\d JST)")));
+    EXPECT_TRUE(std::regex_search(html, std::regex(R"(">\d{4}-\d\d-\d\d \d\d:\d\d JST</time>)")));
     EXPECT_TRUE(Has(html, g.identity.digest));
     EXPECT_TRUE(Has(html, "(" + std::to_string(g.identity.frames) + " フレーム)"));
     EXPECT_TRUE(Has(html, "<meta property=\"og:title\" content=\""));
@@ -527,7 +527,7 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_TRUE(Has(html, "<link rel=\"icon\" href=\"/ranking/favicon.png\">"));
     EXPECT_TRUE(Has(html, "<img id=\"still\" src=\"" + at + ".png\" width=\"640\" height=\"480\" alt=\""));
     EXPECT_TRUE(Has(html, "href=\"" + at + ".pmr\""));
-    EXPECT_TRUE(Has(html, "<a href=\"/ranking/\">"));
+    EXPECT_TRUE(Has(html, "<a href=\"/ranking/?lang=ja\">"));
     EXPECT_TRUE(Has(html, "<div id=\"viewer\" data-base=\"/ranking\" data-id=\"" + std::to_string(g.id) +
                               "\" data-frames=\"" + std::to_string(g.identity.frames) + "\" data-digest=\"" +
                               g.identity.digest + "\" data-lang=\"ja\"><img id=\"still\""));

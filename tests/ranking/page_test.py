@@ -75,10 +75,10 @@ def check_name_clipped(driver, score):
     so the marks are drawn tall enough for the check to mean something."""
     cell = driver.execute_script("""
         const row = [...document.querySelectorAll('tbody tr')].find(
-            r => r.querySelector('td.score').textContent === String(arguments[0]));
+            r => r.querySelector('.score').textContent === String(arguments[0]));
         if (!row) return null;
         row.scrollIntoView({block: 'center'});
-        return row.querySelector('td.name');""", score)
+        return row.querySelector('.name');""", score)
     check(cell is not None, "the row of score %d is on the board" % score)
     if cell is None:
         return
@@ -88,7 +88,7 @@ def check_name_clipped(driver, score):
     left, top, right, bottom = (int(round(v * scale)) for v in box)
 
     def screen(name_visible, clipped):
-        driver.execute_script("arguments[0].querySelector('bdi').style.visibility = arguments[1];"
+        driver.execute_script("arguments[0].querySelector('a').style.visibility = arguments[1];"
                               "arguments[0].firstElementChild.style.overflow = arguments[2];",
                               cell, "visible" if name_visible else "hidden", "" if clipped else "visible")
         path = os.path.join(ARTIFACTS, "ranking-page-stacked.png")
@@ -133,7 +133,7 @@ def check_entry_page(driver, row):
     viewer's own test looks at that.)"""
     driver.get_log("browser")  # what came before
     driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
-    row.find_element(By.CSS_SELECTOR, "td.name a").click()
+    row.find_element(By.CSS_SELECTOR, ".name a").click()
     WebDriverWait(driver, 30).until(lambda d: "/games/" in d.current_url)
     WebDriverWait(driver, 30).until(lambda d: d.execute_script(
         "const i = document.getElementById('still'); return i !== null && i.complete;"))
@@ -187,6 +187,7 @@ def main():
                     "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=1000,1300",
                     "--lang=ja"):
             o.add_argument(arg)
+        o.add_experimental_option("prefs", {"intl.accept_languages": "ja"})
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
         driver.set_page_load_timeout(30)
 
@@ -206,7 +207,7 @@ def main():
         rows = driver.find_elements(By.CSS_SELECTOR, "tbody tr")
         typed_rows = [r for r in rows if r.find_element(By.CSS_SELECTOR, ".name").text == name]
         check(len(typed_rows) == 1, "the typed row shows the name as text")
-        check(not driver.find_elements(By.CSS_SELECTOR, "td.name b"), "markup in a name became markup")
+        check(not driver.find_elements(By.CSS_SELECTOR, ".name b"), "markup in a name became markup")
         if typed_rows:
             check("typed" in typed_rows[0].get_attribute("class"), "typed row's class")
             check(typed_rows[0].find_element(By.CSS_SELECTOR, ".score").text == str(score), "typed row's score")
@@ -236,7 +237,7 @@ def main():
         submit(driver, typed_form)
         refused = driver.find_elements(By.CSS_SELECTOR, ".message.refused")
         check(bool(refused) and "Pass が Score と合いません" in refused[0].text, "wrong pass message")
-        check("まちがい" not in [e.text for e in driver.find_elements(By.CSS_SELECTOR, "td.name")],
+        check("まちがい" not in [e.text for e in driver.find_elements(By.CSS_SELECTOR, ".name")],
               "a refused score is on the board")
 
         # A record from potamop-replay, proven by the server.
