@@ -94,7 +94,7 @@ const std::string& AllTimeSql() {
       " WHERE score < CAST(?1 AS BIGINT) ORDER BY score DESC, submitted, id LIMIT ?4) AS lower_scores)"
       " SELECT p.id, p.name, p.score, p.verified, p.submitted, (SELECT " +
       PlaceOf("f") +
-      " FROM page f ORDER BY f.score DESC, f.submitted, f.id LIMIT 1)"
+      " FROM (SELECT score, tie FROM page ORDER BY score DESC, submitted, id LIMIT 1) AS f)"
       " - 1 + ROW_NUMBER() OVER (ORDER BY p.score DESC, p.submitted, p.id)"
       " FROM page p ORDER BY p.score DESC, p.submitted, p.id LIMIT ?4";
   return sql;
@@ -102,13 +102,13 @@ const std::string& AllTimeSql() {
 
 // A page of a period's board after the same kind of entry, the period
 // starting at ?5: the period's entries are few beside the board's, so they
-// are read from the index by time and the best of them sorted (the "+" keeps
+// are read from the index by time and the best of them sorted (the "+"s keep
 // the board's own index, which would walk the whole board for a day's best,
 // out of it); then only the page's rows are read whole.
 constexpr const char* kPeriodSql =
     "SELECT e.id, e.name, e.score, e.verified, e.submitted, 0 FROM entries e WHERE e.id IN ("
-    "SELECT id FROM entries WHERE submitted >= ?5 AND (score < CAST(?1 AS BIGINT)"
-    " OR (score = CAST(?1 AS BIGINT) AND (submitted > ?2 OR (submitted = ?2 AND id > ?3))))"
+    "SELECT id FROM entries WHERE submitted >= ?5 AND (+score < CAST(?1 AS BIGINT)"
+    " OR (+score = CAST(?1 AS BIGINT) AND (submitted > ?2 OR (submitted = ?2 AND id > ?3))))"
     " ORDER BY +score DESC, submitted, id LIMIT ?4)"
     " ORDER BY e.score DESC, e.submitted, e.id";
 
@@ -329,63 +329,121 @@ std::optional<std::string> RecordOnBoard(SqlConnection& c, std::int64_t id) {
   return q->Bytes(0);
 }
 
-BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
+namespace {
+
+SqlRead PageSql(const BoardQuery& query) {
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMostOnAPage);
   const PageCursor after = query.after.value_or(PageCursor{0, 0, 0, 0});
   const bool all = query.period == Period::kAll;
-  BoardPage page;
-  {
-    Query q(c, all ? AllTimeSql() : kPeriodSql);
-    q->Bind(1, query.after ? std::int64_t{after.score} : kAboveEveryScore);
-    q->Bind(2, after.submitted_us);
-    q->Bind(3, after.id);
-    q->Bind(4, limit + 1);  // one more tells whether a page follows
-    if (!all) q->Bind(5, PeriodStart(query.period, query.now_us));
-    while (q->Step()) page.entries.push_back(ReadListed(q));
+  SqlRead read{
+      all ? "a page of all time" : "a page of a period",
+      all ? AllTimeSql() : kPeriodSql,
+      // One more than asked tells whether a page follows.
+      {query.after ? std::int64_t{after.score} : kAboveEveryScore, after.submitted_us, after.id, limit + 1}};
+  if (!all) read.parameters.emplace_back(PeriodStart(query.period, query.now_us));
+  return read;
+}
+
+SqlRead TotalSql(const BoardQuery& query) {
+  if (query.period == Period::kAll) {
+    return {"the entries of all time", "SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 0", {}};
   }
-  if (!all) {
+  return {"the entries of a period",
+          "SELECT COUNT(*) FROM entries WHERE submitted >= ?1",
+          {PeriodStart(query.period, query.now_us)}};
+}
+
+SqlRead PlayerSql(const SqlDialect& d, const std::string& name, std::int64_t limit,
+                  const std::optional<PageCursor>& after) {
+  return {"a player's page",
+          Cat({"SELECT ", ListedColumns("e"), " FROM entries e WHERE e.name", d.bytewise,
+               " = ?1 AND e.submitted <= ?2 AND (e.submitted < ?2 OR e.id < ?3)"
+               " ORDER BY e.submitted DESC, e.id DESC LIMIT ?4"}),
+          {name, after ? after->submitted_us : INT64_MAX, after ? after->id : INT64_MAX,
+           std::clamp<std::int64_t>(limit, 1, kMostOnAPage) + 1}};
+}
+
+SqlRead StatsSql(const SqlDialect& d, const std::string& name) {
+  return {
+      "a player's summary",
+      Cat({"SELECT COUNT(*), COALESCE(SUM(CASE WHEN ", d.proven,
+           " THEN 1 ELSE 0 END), 0), COALESCE(MAX(score), -1) FROM entries WHERE name", d.bytewise, " = ?1"}),
+      {name}};
+}
+
+// nullopt for a prefix that is not UTF-8.
+std::optional<SqlRead> NamesSql(const SqlDialect& d, const std::string& prefix, std::int64_t limit) {
+  const std::optional<std::vector<char32_t>> points = CodePoints(prefix);
+  if (!points) return std::nullopt;
+  const std::optional<std::string> successor = Successor(*points);
+  const std::string name = Cat({"name", d.bytewise});
+  SqlRead read{"names by their beginning",
+               Cat({"SELECT DISTINCT ", name, " FROM entries WHERE ", name, " >= ?1",
+                    successor ? Cat({" AND ", name, " < ?3"}) : "", " ORDER BY 1 LIMIT ?2"}),
+               {prefix, std::clamp<std::int64_t>(limit, 1, kMostOnAPage)}};
+  if (successor) read.parameters.emplace_back(*successor);
+  return read;
+}
+
+SqlRead RecentSql(const SqlDialect& d, Period period, std::int64_t now_us, bool proven_only,
+                  std::int64_t limit) {
+  return {proven_only ? "the newest proven entries" : "the newest entries",
+          Cat({"SELECT ", ListedColumns("entries"), " FROM entries WHERE submitted >= ?1",
+               proven_only ? Cat({" AND ", d.proven}) : "", " ORDER BY submitted DESC, id DESC LIMIT ?2"}),
+          {PeriodStart(period, now_us), std::clamp<std::int64_t>(limit, 1, kMostOnAPage)}};
+}
+
+// The rows of a read of entries with their places.
+std::vector<PlacedEntry> ReadEntries(SqlConnection& c, const SqlRead& read) {
+  Query q(c, read.sql);
+  BindValues(*q.operator->(), read.parameters);
+  std::vector<PlacedEntry> entries;
+  while (q->Step()) entries.push_back(ReadListed(q));
+  return entries;
+}
+
+// The last row of one more than `limit` read: the cursor after the page.
+std::optional<PageCursor> TrimToPage(std::vector<PlacedEntry>& entries, std::int64_t limit,
+                                     std::int64_t offset, bool keep_score) {
+  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
+  if (static_cast<std::int64_t>(entries.size()) <= limit) return std::nullopt;
+  entries.pop_back();
+  const Entry& last = entries.back().entry;
+  return keep_score ? PageCursor{last.score, last.submitted_us, last.id, offset + limit}
+                    : PageCursor{0, last.submitted_us, last.id, 0};
+}
+
+}  // namespace
+
+BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
+  const std::int64_t offset = query.after ? query.after->offset : 0;
+  BoardPage page;
+  page.entries = ReadEntries(c, PageSql(query));
+  if (query.period != Period::kAll) {
     for (std::size_t i = 0; i < page.entries.size(); ++i) {
-      page.entries[i].place = after.offset + static_cast<std::int64_t>(i) + 1;
+      page.entries[i].place = offset + static_cast<std::int64_t>(i) + 1;
     }
   }
-  if (static_cast<std::int64_t>(page.entries.size()) > limit) {
-    page.entries.pop_back();
-    const Entry& last = page.entries.back().entry;
-    page.next = PageCursor{last.score, last.submitted_us, last.id, after.offset + limit};
-  }
-  Query total(c, all ? "SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 0"
-                     : "SELECT COUNT(*) FROM entries WHERE submitted >= ?1");
-  if (!all) total->Bind(1, PeriodStart(query.period, query.now_us));
-  if (total->Step()) page.total = total->Int(0);
+  page.next = TrimToPage(page.entries, query.limit, offset, true);
+  const SqlRead total = TotalSql(query);
+  Query q(c, total.sql);
+  BindValues(*q.operator->(), total.parameters);
+  if (q->Step()) page.total = q->Int(0);
   return page;
 }
 
 PlayerPage EntriesOfPlayer(SqlConnection& c, const SqlDialect& d, const std::string& name, std::int64_t limit,
                            const std::optional<PageCursor>& after) {
-  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
-  const std::string sql = Cat({"SELECT ", ListedColumns("e"), " FROM entries e WHERE e.name", d.bytewise,
-                               " = ?1 AND e.submitted <= ?2 AND (e.submitted < ?2 OR e.id < ?3)"
-                               " ORDER BY e.submitted DESC, e.id DESC LIMIT ?4"});
-  Query q(c, sql);
-  q->Bind(1, name);
-  q->Bind(2, after ? after->submitted_us : INT64_MAX);
-  q->Bind(3, after ? after->id : INT64_MAX);
-  q->Bind(4, limit + 1);
   PlayerPage page;
-  while (q->Step()) page.entries.push_back(ReadListed(q));
-  if (static_cast<std::int64_t>(page.entries.size()) > limit) {
-    page.entries.pop_back();
-    const Entry& last = page.entries.back().entry;
-    page.next = PageCursor{0, last.submitted_us, last.id, 0};
-  }
+  page.entries = ReadEntries(c, PlayerSql(d, name, limit, after));
+  page.next = TrimToPage(page.entries, limit, 0, false);
   return page;
 }
 
 PlayerStats StatsOfPlayer(SqlConnection& c, const SqlDialect& d, const std::string& name) {
-  Query q(c, Cat({"SELECT COUNT(*), COALESCE(SUM(CASE WHEN ", d.proven,
-                  " THEN 1 ELSE 0 END), 0), COALESCE(MAX(score), -1) FROM entries WHERE name", d.bytewise,
-                  " = ?1"}));
-  q->Bind(1, name);
+  const SqlRead read = StatsSql(d, name);
+  Query q(c, read.sql);
+  BindValues(*q.operator->(), read.parameters);
   PlayerStats stats;
   if (!q->Step()) return stats;
   stats.entries = q->Int(0);
@@ -397,16 +455,10 @@ PlayerStats StatsOfPlayer(SqlConnection& c, const SqlDialect& d, const std::stri
 std::vector<std::string> NamesFrom(SqlConnection& c, const SqlDialect& d, const std::string& prefix,
                                    std::int64_t limit) {
   std::vector<std::string> names;
-  const std::optional<std::vector<char32_t>> points = CodePoints(prefix);
-  if (!points) return names;
-  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
-  const std::optional<std::string> successor = Successor(*points);
-  const std::string name = Cat({"name", d.bytewise});
-  Query q(c, Cat({"SELECT DISTINCT ", name, " FROM entries WHERE ", name, " >= ?1",
-                  successor ? Cat({" AND ", name, " < ?3"}) : "", " ORDER BY 1 LIMIT ?2"}));
-  q->Bind(1, prefix);
-  q->Bind(2, limit);
-  if (successor) q->Bind(3, *successor);
+  const std::optional<SqlRead> read = NamesSql(d, prefix, limit);
+  if (!read) return names;
+  Query q(c, read->sql);
+  BindValues(*q.operator->(), read->parameters);
   while (q->Step()) {
     std::string found = q->Text(0);
     if (!found.starts_with(prefix)) break;  // past the names of all U+10FFFF
@@ -417,15 +469,27 @@ std::vector<std::string> NamesFrom(SqlConnection& c, const SqlDialect& d, const 
 
 std::vector<PlacedEntry> RecentOnBoard(SqlConnection& c, const SqlDialect& d, Period period,
                                        std::int64_t now_us, bool proven_only, std::int64_t limit) {
-  limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
-  Query q(c,
-          Cat({"SELECT ", ListedColumns("entries"), " FROM entries WHERE submitted >= ?1",
-               proven_only ? Cat({" AND ", d.proven}) : "", " ORDER BY submitted DESC, id DESC LIMIT ?2"}));
-  q->Bind(1, PeriodStart(period, now_us));
-  q->Bind(2, limit);
-  std::vector<PlacedEntry> entries;
-  while (q->Step()) entries.push_back(ReadListed(q));
-  return entries;
+  return ReadEntries(c, RecentSql(d, period, now_us, proven_only, limit));
+}
+
+std::vector<SqlRead> BoardReads(const SqlDialect& d, std::int64_t now_us, const PageCursor& deep,
+                                const std::string& name, const std::string& prefix) {
+  std::vector<SqlRead> reads;
+  for (const Period period : {Period::kDay, Period::kWeek, Period::kAll}) {
+    reads.push_back(PageSql(BoardQuery{period, now_us, kMostOnAPage, std::nullopt}));
+    reads.back().what = period == Period::kDay    ? "the day's first page"
+                        : period == Period::kWeek ? "the week's first page"
+                                                  : "all time's first page";
+    reads.push_back(TotalSql(BoardQuery{period, now_us, kMostOnAPage, std::nullopt}));
+  }
+  reads.push_back(PageSql(BoardQuery{Period::kAll, now_us, kMostOnAPage, deep}));
+  reads.back().what = "a page of all time deep down, by its cursor";
+  reads.push_back(PlayerSql(d, name, kMostOnAPage, std::nullopt));
+  reads.push_back(StatsSql(d, name));
+  if (auto names = NamesSql(d, prefix, 20)) reads.push_back(std::move(*names));
+  reads.push_back(RecentSql(d, Period::kAll, now_us, false, 50));
+  reads.push_back(RecentSql(d, Period::kAll, now_us, true, 50));
+  return reads;
 }
 
 bool DigestOnBoard(SqlConnection& c, const std::string& digest) {

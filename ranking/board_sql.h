@@ -59,6 +59,23 @@ std::vector<std::string> NamesFrom(SqlConnection& connection, const SqlDialect& 
 std::vector<PlacedEntry> RecentOnBoard(SqlConnection& connection, const SqlDialect& dialect, Period period,
                                        std::int64_t now_us, bool proven_only, std::int64_t limit);
 
+// A read as the store runs it: its SQL and parameters; named, so that the
+// benchmark can show how the database plans each.
+struct SqlRead {
+  const char* what;
+  std::string sql;
+  std::vector<SqlValue> parameters;
+};
+// The boards' first pages (day, week, all time) and their counts, a page of
+// all time after `deep`, a player's page and summary, names beginning with
+// `prefix`, and the two feeds.
+std::vector<SqlRead> BoardReads(const SqlDialect& dialect, std::int64_t now_us, const PageCursor& deep,
+                                const std::string& name, const std::string& prefix);
+
+// The two databases' words, as their stores use them.
+SqlDialect SqliteDialect();
+SqlDialect PostgresDialect();
+
 // The store over a backend: its SQL from this file, one pool of connections,
 // and one writer that enters every submission waiting in one commit.
 std::unique_ptr<Store> OpenSqlStore(SqlBackend backend);

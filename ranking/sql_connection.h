@@ -43,6 +43,9 @@ struct SqlBytes {
 // A value for a parameter: NULL, a number, text or binary data.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string, SqlBytes>;
 
+// Binds ?1, ?2... to the values in order.
+void BindValues(SqlStatement& statement, const std::vector<SqlValue>& values);
+
 // One of several statements run together (SqlConnection::RunTogether): its
 // SQL and parameters, and once run, the first `columns` columns (integers)
 // of every row it gave.

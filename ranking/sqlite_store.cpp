@@ -126,8 +126,8 @@ class SqliteConnection final : public SqlConnection {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
-  SqlDialect dialect{
+SqlDialect SqliteDialect() {
+  return SqlDialect{
       .one_writer = true,
       .begin_write = "BEGIN IMMEDIATE",  // the write lock now, not at the first write
       .id_column = "INTEGER PRIMARY KEY AUTOINCREMENT",
@@ -143,7 +143,11 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
       .durable_commits = "PRAGMA synchronous=FULL",
       .loose_commits = "PRAGMA synchronous=OFF",
   };
-  return OpenSqlStore(SqlBackend{dialect, [file] { return std::make_unique<SqliteConnection>(file); }});
+}
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
+  return OpenSqlStore(
+      SqlBackend{SqliteDialect(), [file] { return std::make_unique<SqliteConnection>(file); }});
 }
 
 }  // namespace potamop::ranking

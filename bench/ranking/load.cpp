@@ -5,10 +5,12 @@
 //
 //   ranking_load --port P [--base /ranking] [--clients 8] [--count 500]
 //                [--seconds 120] [--record FILE]... [--ids FILE] [--check DB_URL]
+//                [--get PATH]
 //   ranking_load --check DB_URL --ids FILE
 //
 // Typed scores by default; with --record, each client sends the records in
-// turn instead (each proven once, 409 after that). Every submission comes
+// turn instead (each proven once, 409 after that); with --get, each asks for
+// PATH (under --base) instead, as readers of the board do. Every submission comes
 // under an X-Forwarded-For of its own, as through a proxy from many players,
 // so the per-client limit does not hold the benchmark back.
 #include <httplib.h>
@@ -43,6 +45,7 @@ struct Settings {
   std::vector<std::string> records;
   std::string ids;
   std::string check;
+  std::string get;
 };
 
 struct Tally {
@@ -75,6 +78,7 @@ void Client(const Settings& s, int c, const std::vector<std::string>& records, T
     const std::string name = "load-" + std::to_string(c) + "-" + std::to_string(i);
     const auto start = Clock::now();
     const httplib::Result r = [&] {
+      if (!s.get.empty()) return http.Get((s.base + s.get).c_str(), headers);
       if (records.empty()) {
         const std::int32_t score = (n * 7919) % 100000;
         const std::string body = "name=" + name + "&score=" + std::to_string(score) +
@@ -163,6 +167,8 @@ int main(int argc, char** argv) {
       s.ids = v;
     else if (a == "--check")
       s.check = v;
+    else if (a == "--get")
+      s.get = v;
     else {
       std::fprintf(stderr, "ranking_load: unknown option %s\n", a.c_str());
       return 2;
@@ -192,8 +198,10 @@ int main(int argc, char** argv) {
   for (const auto& [status, n] : tally.statuses) answered += status ? n : 0;
   std::printf(
       "%s: %d clients x %d, %zu answered in %.2f s: %.0f requests/s; latency ms p50 %.1f p99 %.1f max %.1f;",
-      records.empty() ? "typed" : "records", s.clients, s.count, answered, wall, answered / wall, pct(0.5),
-      pct(0.99), l.empty() ? 0.0 : l.back());
+      !s.get.empty()    ? "reads"
+      : records.empty() ? "typed"
+                        : "records",
+      s.clients, s.count, answered, wall, answered / wall, pct(0.5), pct(0.99), l.empty() ? 0.0 : l.back());
   for (const auto& [status, n] : tally.statuses)
     std::printf(" %s%d: %d", status ? "" : "no answer ", status, n);
   std::printf("\n");
