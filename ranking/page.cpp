@@ -151,9 +151,9 @@ void AppendRow(std::string& html, const std::string& base, std::int64_t place, c
     html += "\"";
   }
   if (highlight) html += " id=\"added\"";
-  html += "><td>" + std::to_string(place) + "</td><th scope=\"row\" class=\"name\"><a href=\"" + base +
-          "/games/" + std::to_string(e.id) + "\">" + EscapeHtml(e.name) + "</a></th><td class=\"score\">" +
-          std::to_string(e.score) + "</td><td>" + S(e.verified ? t.proven_text : t.typed_text) + "</td><td>" +
+  html += "><td>" + std::to_string(place) + "</td><th scope=\"row\"><a href=\"" + base + "/games/" +
+          std::to_string(e.id) + "\">" + EscapeHtml(e.name) + "</a></th><td>" + std::to_string(e.score) +
+          "</td><td>" + S(e.verified ? t.proven_text : t.typed_text) + "</td><td>" +
           TimeElement(e.submitted_us) + "</td></tr>\n";
 }
 
@@ -344,6 +344,10 @@ std::string RenderPlayerPage(const PlayerView& view) {
     }
     html += "</tbody>\n</table></div>\n";
   }
+  if (!view.next_href.empty()) {
+    html += "<p class=\"pages\"><a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" +
+            S(t.next_page) + "</a></p>\n";
+  }
   html += "</section>\n</main>\n";
   Footer(html, f, false);
   return html;
@@ -412,15 +416,17 @@ tbody th { text-align: left; font-weight: normal; }
 .ranks thead th:first-child, .ranks thead th:nth-child(3) { text-align: right; }
 td, tbody th { padding: 0.35rem 0.3rem; border-bottom: 1px solid var(--line); }
 caption { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
-.ranks td:first-child, .score { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.score { font-size: 1.15rem; }
+/* The board's columns: place, name (the row's header), score, kind, time. */
+.ranks td:first-child, .ranks td:nth-child(3), .score { text-align: right; font-variant-numeric: tabular-nums;
+  white-space: nowrap; }
+.ranks td:nth-child(3) { font-size: 1.15rem; }
 /* A name keeps to its own cell: marks stacked on a letter are cut at the
    edge of its box instead of drawing over the rows above and below. */
-th.name { overflow-wrap: anywhere; }
-th.name > a { display: block; overflow: hidden; line-height: 1.5rem; }
+.ranks tbody th { overflow-wrap: anywhere; }
+.ranks tbody th > a { display: block; overflow: hidden; line-height: 1.5rem; }
 .ranks td:nth-child(4), .ranks td:last-child, .player td:last-child { font-size: 0.85rem; white-space: nowrap; }
 .ranks td:last-child, .player th { color: var(--dim); }
-tr.proven td.score { color: var(--aqua); font-weight: bold; }
+tr.proven td:nth-child(3) { color: var(--aqua); font-weight: bold; }
 tr.proven td:first-child, .player tr.proven th { box-shadow: inset 4px 0 var(--aqua); }
 tr.proven td:nth-child(4) { color: var(--aqua); }
 tr.added td, tr.added th { background: #3a2a00; }
@@ -441,8 +447,8 @@ button { width: 100%; padding: 0.6rem; font-size: 1rem; font-weight: bold; color
 button:hover { background: #ffc840; }
 footer { color: var(--dim); font-size: 0.8rem; text-align: center; }
 a { color: var(--aqua); }
-th.name a { color: inherit; text-decoration: none; }
-th.name a:hover, th.name a:focus { text-decoration: underline; }
+.ranks tbody th a { color: inherit; text-decoration: none; }
+.ranks tbody th a:hover, .ranks tbody th a:focus { text-decoration: underline; }
 .lang { float: right; margin: 0.4rem 0; }
 .tabs ul { display: flex; flex-wrap: wrap; gap: 0.4rem; list-style: none; margin: 0 0 0.6rem; padding: 0; }
 .tabs a { display: inline-block; padding: 0.3rem 0.9rem; border: 1px solid var(--line); border-radius: 4px; }

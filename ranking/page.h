@@ -69,6 +69,7 @@ struct PlayerView {
   std::int64_t count = 0;
   std::int64_t proven_count = 0;
   std::int32_t best = 0;  // when count > 0
+  std::string next_href;  // the older entries, "" for none
 };
 
 // The names starting with a text, for the search box.

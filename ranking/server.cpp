@@ -10,6 +10,7 @@
 
 #include "ranking/checks.h"
 #include "ranking/client_address.h"
+#include "ranking/clock.h"
 #include "ranking/favicon.h"
 #include "ranking/feeds.h"
 #include "ranking/page.h"
@@ -41,11 +42,6 @@ constexpr std::size_t kFormSlack = 64 * 1024;
 constexpr std::int64_t kRowsOnAPage = 100;
 // A typed score as JSON: three short fields.
 constexpr std::size_t kMaxJsonBytes = 4 * 1024;
-
-std::int64_t NowMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -204,6 +200,37 @@ HttpResponse Tagged(const HttpRequest& req, HttpResponse res) {
   return res;
 }
 
+// ?period=: all time when missing; nullopt for anything but day, week or
+// all, or for more than one.
+std::optional<Period> PeriodOf(const HttpHeaders& query) {
+  bool repeated = false;
+  const std::string* text = OneField(query, "period", repeated);
+  if (text == nullptr) return Period::kAll;
+  if (repeated) return std::nullopt;
+  return ParsePeriod(*text);
+}
+
+// ?after=: the first page when missing; `bad` set for a cursor this server
+// did not make, or for more than one.
+std::optional<PageCursor> CursorOf(const HttpHeaders& query, bool& bad) {
+  bool repeated = false;
+  const std::string* text = OneField(query, "after", repeated);
+  if (text == nullptr) return std::nullopt;
+  auto cursor = repeated ? std::nullopt : DecodeCursor(*text);
+  bad = !cursor;
+  return cursor;
+}
+
+// The tabs' order on the page.
+int TabOf(Period period) { return period == Period::kDay ? 0 : period == Period::kWeek ? 1 : 2; }
+constexpr Period kTabs[3] = {Period::kDay, Period::kWeek, Period::kAll};
+
+json EntryJson(const Entry& e, std::int64_t place) {
+  return json{{"place", place},         {"id", e.id},
+              {"name", e.name},         {"score", e.score},
+              {"verified", e.verified}, {"submitted", IsoTime(e.submitted_us)}};
+}
+
 // ?format=: the page (none, or "html") or its JSON form; nullopt for
 // anything else.
 std::optional<bool> WantsJson(const HttpHeaders& query) {
@@ -279,7 +306,7 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
                                          : std::max(1u, std::thread::hardware_concurrency()),
               config_.proofs_waiting),
       stills_(config_.stills, config_.make_canvas),
-      submissions_(store, std::move(prover), proofs_, NowMicros),
+      submissions_(store, std::move(prover), proofs_, [] { return NowMicros(); }),
       views_(kViewsPerMinute, std::chrono::minutes(1)),
       pool_(std::max<std::size_t>(1, config_.store_threads)),
       transport_(
@@ -362,11 +389,37 @@ PageFrame RankingServer::Frame(const std::string& path, const HttpHeaders& query
 
 HttpResponse RankingServer::FormPage(const HttpRequest& req, Lang lang, bool as_json, const Outcome* outcome,
                                      const std::string* typed_name, const std::string* record_name) {
-  const HttpHeaders query = ParseForm(req.query);
+  // A form's answer shows the first page of all time; a board's own
+  // request says which period and page (checked by Board before).
+  const HttpHeaders query = outcome != nullptr ? HttpHeaders() : ParseForm(req.query);
+  bool bad_cursor = false;
+  const Period period = PeriodOf(query).value_or(Period::kAll);
+  const std::optional<PageCursor> after = CursorOf(query, bad_cursor);
   try {
     PageView view;
-    view.frame = Frame(config_.base + "/", query, lang);
-    view.board = store_.Top(kRowsOnAPage);
+    const std::string path = config_.base + "/";
+    view.frame = Frame(path, query, lang);
+    const std::string feed = config_.base + "/feed.atom?period=" + std::string(PeriodName(period)) +
+                             "&lang=" + std::string(TextsOf(lang).code);
+    view.frame.feed_href = feed;
+    view.frame.proven_feed_href = feed + "&proven=1";
+    const BoardPage page = store_.Board(BoardQuery{period, NowMicros(), kRowsOnAPage, after});
+    for (const PlacedEntry& e : page.entries) view.board.push_back(e.entry);
+    if (!page.entries.empty()) view.first_place = page.entries.front().place;
+    view.tab = TabOf(period);
+    HttpHeaders kept = query;
+    std::erase_if(kept, [](const auto& field) {
+      return field.first == "added" || field.first == "after" || field.first == "format";
+    });
+    for (int i = 0; i < 3; ++i) view.period_hrefs[i] = WithParam(path, kept, "period", PeriodName(kTabs[i]));
+    const std::string here = WithParam(path, kept, "period", PeriodName(period));
+    if (page.next) {
+      HttpHeaders with_period = kept;
+      std::erase_if(with_period, [](const auto& field) { return field.first == "period"; });
+      with_period.emplace_back("period", std::string(PeriodName(period)));
+      view.next_href = WithParam(path, with_period, "after", EncodeCursor(*page.next));
+    }
+    if (after) view.first_href = here;
     if (outcome != nullptr) {
       view.tone = outcome->taken() ? PageView::Tone::kDone : PageView::Tone::kRefused;
       view.message = OutcomeText(*outcome, lang);
@@ -386,16 +439,10 @@ HttpResponse RankingServer::FormPage(const HttpRequest& req, Lang lang, bool as_
     if (record_name != nullptr) view.record_name = *record_name;
     if (as_json) {
       json entries = json::array();
-      std::int64_t place = view.first_place;
-      for (const Entry& e : view.board) {
-        entries.push_back({{"place", place++},
-                           {"id", e.id},
-                           {"name", e.name},
-                           {"score", e.score},
-                           {"verified", e.verified},
-                           {"submitted", IsoTime(e.submitted_us)}});
-      }
-      return JsonAnswer(200, Dump(json{{"entries", std::move(entries)}}));
+      for (const PlacedEntry& e : page.entries) entries.push_back(EntryJson(e.entry, e.place));
+      json j{{"period", PeriodName(period)}, {"entries", std::move(entries)}};
+      j["next"] = page.next ? json(EncodeCursor(*page.next)) : json(nullptr);
+      return JsonAnswer(200, Dump(j));
     }
     return HttpResponse{
         outcome != nullptr ? outcome->Status() : 200, {{"Content-Type", kHtmlType}}, RenderPage(view)};
@@ -435,6 +482,7 @@ void RankingServer::Handle(HttpRequest req, HttpTransport::Respond respond) {
       {base + "/ranking.css", false, false, &RankingServer::Style},
       {base + "/favicon.png", false, false, &RankingServer::Favicon},
       {base + "/feed.atom", false, true, &RankingServer::Feed},
+      {base + "/players", false, true, &RankingServer::Players},
       {base, false, true, &RankingServer::Board},
       {base + "/", false, true, &RankingServer::Board},
       {base + "/api/top", false, true, &RankingServer::TopApi},
@@ -451,6 +499,7 @@ void RankingServer::Handle(HttpRequest req, HttpTransport::Respond respond) {
     Endpoint endpoint;
   } families[] = {
       {base + "/games/", true, &RankingServer::Game},
+      {base + "/players/", true, &RankingServer::Player},
       {base + "/viewer/", false, &RankingServer::Viewer},
   };
   for (const auto& family : families) {
@@ -497,7 +546,9 @@ void RankingServer::Board(HttpRequest req, HttpTransport::Respond respond) {
   const HttpHeaders query = ParseForm(req.query);
   const auto lang = PageLang(req, query);
   const auto as_json = WantsJson(query);
-  if (!lang || !as_json)
+  bool bad_cursor = false;
+  CursorOf(query, bad_cursor);
+  if (!lang || !as_json || !PeriodOf(query) || bad_cursor)
     return respond(Tagged(req, RefusalPage(Refusal::kBadQuery, config_.base, FallbackLang(req))));
   if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
     return respond(Tagged(req, RefusalPage(Refusal::kTooManyViews, config_.base, *lang)));
@@ -509,7 +560,8 @@ void RankingServer::Feed(HttpRequest req, HttpTransport::Respond respond) {
   const auto lang = PageLang(req, query);
   bool repeated = false;
   const std::string* proven = OneField(query, "proven", repeated);
-  if (!lang || repeated || (proven != nullptr && *proven != "1" && *proven != "0")) {
+  const auto period = PeriodOf(query);
+  if (!lang || !period || repeated || (proven != nullptr && *proven != "1" && *proven != "0")) {
     return respond(Tagged(req, RefusalPage(Refusal::kBadQuery, config_.base, FallbackLang(req))));
   }
   if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
@@ -520,14 +572,12 @@ void RankingServer::Feed(HttpRequest req, HttpTransport::Respond respond) {
     view.origin = config_.origin;
     view.lang = *lang;
     view.proven_only = proven != nullptr && *proven == "1";
-    view.key = view.proven_only ? "proven" : "all";
+    view.key = std::string(view.proven_only ? "proven-" : "") + std::string(PeriodName(*period));
     view.self_href = WithParam(config_.base + "/feed.atom", query, "", "");
-    view.alternate_href = config_.base + "/?lang=" + std::string(TextsOf(*lang).code);
-    for (Entry& e : store_.Top(kRowsOnAPage)) {
-      if (!view.proven_only || e.verified) view.entries.push_back(std::move(e));
-    }
-    std::stable_sort(view.entries.begin(), view.entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.submitted_us > b.submitted_us; });
+    view.alternate_href = config_.base + "/?period=" + std::string(PeriodName(*period)) +
+                          "&lang=" + std::string(TextsOf(*lang).code);
+    for (PlacedEntry& e : store_.Recent(*period, NowMicros(), view.proven_only, kRowsOnAPage))
+      view.entries.push_back(std::move(e.entry));
     respond(Tagged(req, HttpResponse{200, {{"Content-Type", kAtomType}}, RenderAtom(view)}));
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
@@ -546,7 +596,19 @@ void RankingServer::TopApi(HttpRequest req, HttpTransport::Respond respond) {
     if (repeated || !value || *value < 1 || *value > 100) return respond(RefusalJson(Refusal::kBadLimit));
     limit = *value;
   }
+  std::optional<Period> period;
+  if (OneField(query, "period", repeated) != nullptr) {
+    period = PeriodOf(query);
+    if (!period) return respond(RefusalJson(Refusal::kBadQuery));
+  }
   try {
+    if (period) {
+      // A period's board: the same entries' form, with their places on it.
+      json entries = json::array();
+      for (const PlacedEntry& e : store_.Board(BoardQuery{*period, NowMicros(), limit, std::nullopt}).entries)
+        entries.push_back(EntryJson(e.entry, e.place));
+      return respond(JsonAnswer(200, Dump(json{{"entries", std::move(entries)}})));
+    }
     json entries = json::array();
     std::int64_t place = 0;
     for (const Entry& e : store_.Top(limit)) {
@@ -723,6 +785,79 @@ void RankingServer::Game(HttpRequest req, HttpTransport::Respond respond) {
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
     return respond(refused(Refusal::kStoreDown));
+  }
+}
+
+void RankingServer::Player(HttpRequest req, HttpTransport::Respond respond) {
+  // The name as the path gives it, percent-decoded; a name no entry could
+  // have is no page.
+  const std::string name = req.path.substr(config_.base.size() + 9);  // "/players/"
+  const HttpHeaders query = ParseForm(req.query);
+  const auto lang = PageLang(req, query);
+  const auto as_json = WantsJson(query);
+  bool bad_cursor = false;
+  const std::optional<PageCursor> after = CursorOf(query, bad_cursor);
+  const Lang shown = lang.value_or(FallbackLang(req));
+  if (!IsValidName(name)) return respond(Tagged(req, RefusalPage(Refusal::kNotFound, config_.base, shown)));
+  if (!lang || !as_json || bad_cursor)
+    return respond(Tagged(req, RefusalPage(Refusal::kBadQuery, config_.base, shown)));
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
+    return respond(Tagged(req, RefusalPage(Refusal::kTooManyViews, config_.base, *lang)));
+  try {
+    const PlayerStats stats = store_.PlayerSummary(name);
+    const PlayerPage page = store_.PlayerEntries(name, kRowsOnAPage, after);
+    const std::string path = config_.base + "/players/" + EscapeUrl(name);
+    std::string next;
+    if (page.next) {
+      HttpHeaders kept = query;
+      std::erase_if(kept, [](const auto& field) { return field.first == "format"; });
+      next = WithParam(path, kept, "after", EncodeCursor(*page.next));
+    }
+    if (*as_json) {
+      json entries = json::array();
+      for (const PlacedEntry& e : page.entries) entries.push_back(EntryJson(e.entry, e.place));
+      json j{{"name", name}, {"entries", stats.entries}, {"proven", stats.proven}};
+      j["best"] = stats.best ? json(*stats.best) : json(nullptr);
+      j["page"] = std::move(entries);
+      j["next"] = page.next ? json(EncodeCursor(*page.next)) : json(nullptr);
+      return respond(Tagged(req, JsonAnswer(200, Dump(j))));
+    }
+    PlayerView view;
+    view.frame = Frame(path, query, *lang);
+    view.name = name;
+    view.count = stats.entries;
+    view.proven_count = stats.proven;
+    view.best = stats.best.value_or(0);
+    for (const PlacedEntry& e : page.entries) view.entries.push_back(e.entry);
+    view.next_href = next;
+    respond(Tagged(req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderPlayerPage(view)}));
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    respond(RefusalPage(Refusal::kStoreDown, config_.base, *lang));
+  }
+}
+
+void RankingServer::Players(HttpRequest req, HttpTransport::Respond respond) {
+  const HttpHeaders query = ParseForm(req.query);
+  const auto lang = PageLang(req, query);
+  const auto as_json = WantsJson(query);
+  bool repeated = false;
+  const std::string* prefix = OneField(query, "prefix", repeated);
+  // The start of a name is text as a name is.
+  if (!lang || !as_json || repeated || prefix == nullptr || !IsValidName(*prefix))
+    return respond(Tagged(req, RefusalPage(Refusal::kBadQuery, config_.base, FallbackLang(req))));
+  if (!views_.Allow(ClientOf(req), RateLimit::Clock::now()))
+    return respond(Tagged(req, RefusalPage(Refusal::kTooManyViews, config_.base, *lang)));
+  try {
+    SearchView view;
+    view.names = store_.NamesStartingWith(*prefix, kRowsOnAPage);
+    if (*as_json) return respond(Tagged(req, JsonAnswer(200, Dump(json{{"names", view.names}}))));
+    view.frame = Frame(config_.base + "/players", query, *lang);
+    view.prefix = *prefix;
+    respond(Tagged(req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderSearchPage(view)}));
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    respond(RefusalPage(Refusal::kStoreDown, config_.base, *lang));
   }
 }
 

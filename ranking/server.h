@@ -78,6 +78,8 @@ class RankingServer {
   void Viewer(HttpRequest req, HttpTransport::Respond respond);
   void Favicon(HttpRequest req, HttpTransport::Respond respond);
   void Feed(HttpRequest req, HttpTransport::Respond respond);
+  void Player(HttpRequest req, HttpTransport::Respond respond);   // {base}/players/NAME
+  void Players(HttpRequest req, HttpTransport::Respond respond);  // {base}/players?prefix=
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
   // The page, with what a form came to (or nullptr) and the names given

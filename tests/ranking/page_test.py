@@ -75,10 +75,10 @@ def check_name_clipped(driver, score):
     so the marks are drawn tall enough for the check to mean something."""
     cell = driver.execute_script("""
         const row = [...document.querySelectorAll('tbody tr')].find(
-            r => r.querySelector('.score').textContent === String(arguments[0]));
+            r => r.querySelector('td:nth-child(3)').textContent === String(arguments[0]));
         if (!row) return null;
         row.scrollIntoView({block: 'center'});
-        return row.querySelector('.name');""", score)
+        return row.querySelector('th');""", score)
     check(cell is not None, "the row of score %d is on the board" % score)
     if cell is None:
         return
@@ -133,7 +133,7 @@ def check_entry_page(driver, row):
     viewer's own test looks at that.)"""
     driver.get_log("browser")  # what came before
     driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
-    row.find_element(By.CSS_SELECTOR, ".name a").click()
+    row.find_element(By.CSS_SELECTOR, "th a").click()
     WebDriverWait(driver, 30).until(lambda d: "/games/" in d.current_url)
     WebDriverWait(driver, 30).until(lambda d: d.execute_script(
         "const i = document.getElementById('still'); return i !== null && i.complete;"))
@@ -205,12 +205,12 @@ def main():
         message = driver.find_element(By.CSS_SELECTOR, ".message.done").text
         check("登録しました" in message, "typed score's message: %r" % message)
         rows = driver.find_elements(By.CSS_SELECTOR, "tbody tr")
-        typed_rows = [r for r in rows if r.find_element(By.CSS_SELECTOR, ".name").text == name]
+        typed_rows = [r for r in rows if r.find_element(By.CSS_SELECTOR, "th").text == name]
         check(len(typed_rows) == 1, "the typed row shows the name as text")
-        check(not driver.find_elements(By.CSS_SELECTOR, ".name b"), "markup in a name became markup")
+        check(not driver.find_elements(By.CSS_SELECTOR, "tbody th b"), "markup in a name became markup")
         if typed_rows:
             check("typed" in typed_rows[0].get_attribute("class"), "typed row's class")
-            check(typed_rows[0].find_element(By.CSS_SELECTOR, ".score").text == str(score), "typed row's score")
+            check(typed_rows[0].find_element(By.CSS_SELECTOR, "td:nth-child(3)").text == str(score), "typed row's score")
             check("申告" in typed_rows[0].text, "typed row's mark")
 
         # A name of the longest length, 19 marks stacked above and below one
@@ -237,7 +237,7 @@ def main():
         submit(driver, typed_form)
         refused = driver.find_elements(By.CSS_SELECTOR, ".message.refused")
         check(bool(refused) and "Pass が Score と合いません" in refused[0].text, "wrong pass message")
-        check("まちがい" not in [e.text for e in driver.find_elements(By.CSS_SELECTOR, ".name")],
+        check("まちがい" not in [e.text for e in driver.find_elements(By.CSS_SELECTOR, "tbody th")],
               "a refused score is on the board")
 
         # A record from potamop-replay, proven by the server.
@@ -253,7 +253,7 @@ def main():
             message = driver.find_elements(By.CSS_SELECTOR, ".message.done")
             check(bool(message), "record upload's message: %r" % driver.find_element(By.CSS_SELECTOR, "main").text[:200])
             proven = [r for r in driver.find_elements(By.CSS_SELECTOR, "tbody tr.proven")
-                      if r.find_element(By.CSS_SELECTOR, ".name").text == "証明くん"]
+                      if r.find_element(By.CSS_SELECTOR, "th").text == "証明くん"]
             check(len(proven) == 1, "the proven row is on the board, marked")
             if proven:
                 check("証明済" in proven[0].text, "proven row's mark")

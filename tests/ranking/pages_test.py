@@ -11,6 +11,7 @@ times in Japan time with their UTC instant; the Atom feeds and the JSON
 forms; ETag and 304; the weight of a board of 100 long names; and odd
 parameters and headers answered 400 or 404, never 500.
 """
+import html
 import http.client
 import json
 import os
@@ -20,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import xml.etree.ElementTree as ET
 from datetime import datetime, timedelta, timezone
 from html.parser import HTMLParser
@@ -37,9 +39,12 @@ def check(ok, what):
 
 
 class Server:
-    def __init__(self, scratch):
+    def __init__(self, scratch, now=None):
+        env = dict(os.environ)
+        if now:
+            env["POTAMOP_RANKING_TEST_NOW"] = now
         self.process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--db", "sqlite:ranking.db"],
-                                        cwd=scratch, stdout=subprocess.PIPE, text=True)
+                                        cwd=scratch, stdout=subprocess.PIPE, text=True, env=env)
         line = self.process.stdout.readline()
         self.port = int(line.rsplit("127.0.0.1:", 1)[1].split("/", 1)[0])
         self.sent = 0
@@ -236,14 +241,119 @@ def check_hostile(srv, entry_id):
 
 
 def check_weight(srv):
-    """A board of 100 rows of long names stays under 30 KB."""
+    """A board of 100 rows of long names stays under 30 KB, were they all
+    proven: typed here, each row is weighed as it would be with the proven
+    row's class and mark."""
     for i in range(100):
         srv.type_score("ポタモップの名人ナンバー%02dさんです" % i, 900000 + i)
     _, _, body = srv.get("/ranking/")
     rows = body.count(b"<tr")
     check(rows >= 101, "the board shows %d rows" % rows)
-    print("a board of 100 long names: %d bytes" % len(body))
-    check(len(body) <= 30000, "a board of 100 long names weighs %d bytes" % len(body))
+    proven = len(body) + 100 * (len(' class="proven"') + len("証明済".encode()) - len("申告".encode()))
+    print("a board of 100 long names: %d bytes typed, %d proven" % (len(body), proven))
+    check(proven <= 30000, "a board of 100 long names weighs %d bytes" % proven)
+
+
+def rows_of(body):
+    """The board's rows: (place, entry id, name, score)."""
+    return [(int(p), int(i), html.unescape(n), int(sc)) for p, i, n, sc in re.findall(
+        r'<tr[^>]*><td>(\d+)</td><th scope="row"><a href="/ranking/games/(\d+)">([^<]*)</a></th>'
+        r'<td>(\d+)</td>', body.decode("utf-8"))]
+
+
+def check_paging(srv):
+    """100 rows a page; the next page's link carries its cursor and goes on
+    from the last place shown; a cursor not made here is refused."""
+    status, _, body = srv.get("/ranking/?lang=en")
+    first = rows_of(body)
+    nexts = [href for href, a in parse(body).anchors if a.get("rel") == "next"]
+    check(status == 200 and len(first) == 100 and len(nexts) == 1, "page 1: %d rows, next %r" % (len(first), nexts))
+    if not nexts:
+        return
+    check(re.fullmatch(r"/ranking/\?lang=en&period=all&after=[^&]+", html.unescape(nexts[0])) is not None,
+          "the next page's link: %r" % nexts[0])
+    status, _, body = srv.get(html.unescape(nexts[0]))
+    second = rows_of(body)
+    check(status == 200 and len(second) > 0 and second[0][0] == 101, "page 2 begins at 101: %r" % second[:1])
+    check(not {r[1] for r in first} & {r[1] for r in second}, "an entry on both pages")
+    check([r[3] for r in first + second] == sorted([r[3] for r in first + second], reverse=True),
+          "the pages are not in score order")
+    cursor = html.unescape(nexts[0]).rsplit("after=", 1)[1]
+    for query in ("after=", "after=%s&after=%s" % (cursor, cursor), "after=" + cursor[:-1] + "!",
+                  "after=" + "A" * 3000, "after=%FF%FE", "period=month", "period=", "period=day&period=all"):
+        status, _, body = srv.get("/ranking/?" + query)
+        check(status == 400, "?%s: %d, not 400" % (query[:40], status))
+
+
+def check_periods(scratch):
+    """Entries of last week, of yesterday and of today (Japan time) on the
+    boards of the day, the week and all time, on the page and the API."""
+    folder = os.path.join(scratch, "periods")
+    os.makedirs(folder)
+    # Sunday 23:00 JST, Wednesday 23:00 JST, then Thursday 10:00 JST.
+    for now, name, score in (("2026-12-13T14:00:00Z", "last-week", 300), ("2026-12-16T14:00:00Z", "yesterday", 200),
+                             ("2026-12-17T01:00:00Z", "today", 100)):
+        srv = Server(folder, now)
+        try:
+            srv.type_score(name, score)
+            if name != "today":
+                continue
+            cases = [("day", ["today"]), ("week", ["yesterday", "today"]),
+                     ("all", ["last-week", "yesterday", "today"])]
+            for period, names in cases:
+                status, _, body = srv.get("/ranking/api/top?limit=100&period=" + period)
+                got = [e["name"] for e in json.loads(body)["entries"]] if status == 200 else status
+                check(got == names, "/api/top?period=%s: %r, not %r" % (period, got, names))
+                status, _, body = srv.get("/ranking/?lang=en&period=" + period)
+                got = [r[2] for r in rows_of(body)]
+                check(got == names, "the %s board: %r, not %r" % (period, got, names))
+                current = re.findall(r'<a href="([^"]*)" aria-current="page">', body.decode("utf-8"))
+                check(len(current) == 1 and "period=" + period in current[0], "the %s tab: %r" % (period, current))
+                _, _, feed = srv.get("/ranking/feed.atom?period=" + period)
+                titles = [e.find(ATOM + "title").text for e in ET.fromstring(feed).findall(ATOM + "entry")]
+                check(len(titles) == len(names), "the %s feed: %r" % (period, titles))
+            status, _, body = srv.get("/ranking/api/top?period=year")
+            check(status == 400, "/api/top?period=year: %d" % status)
+        finally:
+            srv.stop()
+
+
+def check_players(srv, proven_id):
+    """A name's page: every entry newest first, linked; its sums; the search."""
+    name = "ポタモップの名人ナンバー07さんです"
+    for i in range(3):
+        srv.type_score(name, 100 + i)
+    path = "/ranking/players/" + urllib.parse.quote(name)
+    for lang, words in (("ja", ("名前はアカウントではありません", "ベストスコア")),
+                        ("en", ("Names are not accounts", "Best score"))):
+        status, _, body = srv.get(path + "?lang=" + lang)
+        text = body.decode("utf-8")
+        check(status == 200 and all(w in text for w in words), "%s page of %s: %d" % (lang, name, status))
+        check(re.search(r"<dd class=\"score\">900007</dd>", text) is not None, "the best score")
+        check(re.search(r"<dt>[^<]+</dt><dd>4</dd>\n<dt>[^<]+</dt><dd>0</dd>", text) is not None,
+              "the counts: %r" % re.findall(r"<dd>\d+</dd>", text))
+        scores = [int(x) for x in re.findall(r'</a></th><td>(\d+)</td>', text)]
+        check(scores == [102, 101, 100, 900007], "newest first: %r" % scores)
+        links = re.findall(r'<a href="/ranking/games/(\d+)\?lang=' + lang, text)
+        check(len(links) == 4, "each entry links to its page: %r" % links)
+    status, _, body = srv.get(path + "?format=json")
+    j = json.loads(body) if status == 200 else {}
+    check(j.get("entries") == 4 and j.get("best") == 900007 and len(j.get("page", [])) == 4, "its JSON: %r" % j)
+    # The entry's page leads to its name's page.
+    _, _, body = srv.get("/ranking/games/%d" % proven_id)
+    check('href="/ranking/players/%E8%A8%BC%E6%98%8E?lang=ja"' in body.decode("utf-8"), "entry -> player link")
+    status, _, body = srv.get("/ranking/players?prefix=" + urllib.parse.quote("ポタモップの名人ナンバー0"))
+    names = [html.unescape(n) for n in re.findall(r"<bdi>([^<]*)</bdi></a></li>", body.decode("utf-8"))]
+    check(status == 200 and len(names) == 10 and name in names, "the search: %d %r" % (status, names[:3]))
+    status, _, body = srv.get("/ranking/players?prefix=zzz&lang=en")
+    check(status == 200 and b"No name starts with that" in body, "a search that finds nothing")
+    for bad, want in (("/ranking/players/", 404), ("/ranking/players/%00x", 404), ("/ranking/players/%FF", 404),
+                      ("/ranking/players/" + "a" * 21, 404), ("/ranking/players/" + "%E3%81%82" * 21, 404),
+                      ("/ranking/players/Hanako?after=nope", 400), ("/ranking/players/Hanako?lang=de", 400),
+                      ("/ranking/players?prefix=", 400), ("/ranking/players", 400),
+                      ("/ranking/players?prefix=" + "a" * 21, 400), ("/ranking/players?prefix=%01", 400)):
+        status, _, _ = srv.get(bad)
+        check(status == want, "%s: %d, not %d" % (bad[:50], status, want))
 
 
 def main():
@@ -261,13 +371,17 @@ def main():
         proven = json.loads(body)["id"] if status == 201 else typed
 
         check_languages(srv, [("/ranking/", "board"), ("/ranking/games/%d" % typed, "entry"),
-                              ("/ranking/games/%d" % proven, "entry"), ("/ranking/games/99999", "entry")])
+                              ("/ranking/games/%d" % proven, "entry"), ("/ranking/games/99999", "entry"),
+                              ("/ranking/players/Hanako", "entry"), ("/ranking/players?prefix=H", "entry")])
         check_switch_keeps_query(srv, typed)
         check_times(srv, proven)
         check_alternates_and_feeds(srv, proven)
         check_etag(srv)
         check_hostile(srv, typed)
         check_weight(srv)
+        check_paging(srv)
+        check_players(srv, proven)
+        check_periods(scratch)
         status, _, _ = srv.get("/healthz")
         check(status == 200, "the server is still up")
     finally:
