@@ -294,9 +294,11 @@ class Viewer {
     this.canvas.style.height = `${HEIGHT * scale}px`;
   }
 
+  // The viewer's keys work when nothing else on the page has the focus, or
+  // the viewer has it.
   key(e) {
-    if (e.target instanceof HTMLElement && e.target.closest("input:not(.viewer-seek), textarea, select, form"))
-      return;
+    const t = e.target;
+    if (t instanceof HTMLElement && t !== document.body && !this.root.contains(t)) return;
     if (e.altKey || e.ctrlKey || e.metaKey) return;
     switch (e.key) {
       case " ":

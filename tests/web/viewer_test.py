@@ -42,6 +42,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     print("python3-selenium is not installed; skipping")
@@ -148,7 +149,7 @@ def browser(scratch):
 
 
 def open_entry(driver, base, entry_id):
-    driver.get("%s/games/%d" % (base, entry_id))
+    driver.get("%s/games/%d?lang=ja" % (base, entry_id))
     WebDriverWait(driver, 30).until(
         lambda d: d.execute_script("const v = document.getElementById('viewer');"
                                    "return v && (v.dataset.ready === '1' || v.dataset.proof === 'unreadable');"))
@@ -235,6 +236,18 @@ def test(driver, base, games, ids, scratch):
         check(status_text == "このブラウザでも証明済", "%s: proving here shows %r" % (name, status_text))
         errors = console_errors(driver)
         check(not errors, "%s: console errors: %s" % (name, errors))
+
+    # The keys: Space pauses, the arrows step a frame, Home and End.
+    open_entry(driver, base, ids["short"])
+    screen = driver.find_element(By.CSS_SELECTOR, "#viewer canvas")
+    screen.send_keys(" ")
+    paused = report(driver)["frame"]
+    steps = [(Keys.ARROW_RIGHT, paused + 1), (Keys.ARROW_RIGHT, paused + 2), (Keys.ARROW_LEFT, paused + 1),
+             (Keys.END, record_frames(dict(games)["short"])), (Keys.HOME, 1)]
+    for key, want in steps:
+        screen.send_keys(key)
+        got = report(driver)["frame"]
+        check(got == want, "key %r shows frame %d, not %d" % (key, got, want))
 
     # The sounds of the short game, played through at x8.
     short = dict(games)["short"]
