@@ -417,7 +417,7 @@ tbody th { text-align: left; font-weight: normal; }
 td, tbody th { padding: 0.35rem 0.3rem; border-bottom: 1px solid var(--line); }
 caption { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
 /* The board's columns: place, name (the row's header), score, kind, time. */
-.ranks td:first-child, .ranks td:nth-child(3), .score { text-align: right; font-variant-numeric: tabular-nums;
+.ranks td:first-child, .ranks td:nth-child(3) { text-align: right; font-variant-numeric: tabular-nums;
   white-space: nowrap; }
 .ranks td:nth-child(3) { font-size: 1.15rem; }
 /* A name keeps to its own cell: marks stacked on a letter are cut at the
