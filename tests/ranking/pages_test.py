@@ -148,6 +148,31 @@ def check_switch_keeps_query(srv, entry_id):
     check("登録しました" in body.decode("utf-8"), "the switched page says the same in Japanese")
 
 
+def check_forms(srv):
+    """The page's forms answer in the page's language."""
+    code = subprocess.run([PASS, "55"], capture_output=True, text=True, check=True).stdout.strip()
+    form = {"Content-Type": "application/x-www-form-urlencoded"}
+    cases = [("name=A&score=55&pass=1&lang=en", 422, "Pass is not the check number"),
+             ("name=A&score=55&pass=1&lang=ja", 422, "Pass が Score と合いません"),
+             ("name=A&score=55&pass=1", 422, "Pass が Score と合いません"),
+             ("name=&score=55&pass=1&lang=en", 400, "Name must be 1 to 20 characters")]
+    for body, status_wanted, words in cases:
+        status, _, page = srv.post("/ranking/score", body, form)
+        check(status == status_wanted and words in page.decode("utf-8"), "form %s: %d" % (body, status))
+    status, headers, _ = srv.post("/ranking/score", "name=Eng&score=55&pass=%s&lang=en" % code, form)
+    location = headers.get("location", "")
+    check(status == 303 and "lang=en" in location, "a form's entry: %d %r" % (status, location))
+    _, _, page = srv.get(location.split("#")[0])
+    check(b"It stands at place" in page, "the entry's message in English")
+    boundary = "b0undary"
+    body = ("--%s\r\nContent-Disposition: form-data; name=\"lang\"\r\n\r\nen\r\n"
+            "--%s\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nX\r\n--%s--\r\n"
+            % (boundary, boundary, boundary))
+    status, _, page = srv.post("/ranking/record", body,
+                               {"Content-Type": "multipart/form-data; boundary=" + boundary})
+    check(status == 400 and b"No record was sent" in page, "the record form in English: %d" % status)
+
+
 def check_times(srv, entry_id):
     """Japan time shown, the UTC instant in datetime, on the board and the entry's page."""
     for path in ("/ranking/", "/ranking/games/%d" % entry_id):
@@ -374,6 +399,7 @@ def main():
                               ("/ranking/games/%d" % proven, "entry"), ("/ranking/games/99999", "entry"),
                               ("/ranking/players/Hanako", "entry"), ("/ranking/players?prefix=H", "entry")])
         check_switch_keeps_query(srv, typed)
+        check_forms(srv)
         check_times(srv, proven)
         check_alternates_and_feeds(srv, proven)
         check_etag(srv)
