@@ -17,13 +17,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "ranking/board_sql.h"
 #include "ranking/clock.h"
 #include "ranking/store.h"
 
@@ -75,6 +78,46 @@ class RawDb {
     if (status == PGRES_TUPLES_OK && PQntuples(r) > 0) value = std::stoll(PQgetvalue(r, 0, 0));
     PQclear(r);
     return value;
+  }
+
+  // How the database would run `read`, one line a step: SQLite's EXPLAIN
+  // QUERY PLAN, PostgreSQL's EXPLAIN with sequential scans put off, so that
+  // one shows only where no index serves (an empty table is scanned fastest).
+  std::vector<std::string> Plan(const SqlRead& read) {
+    std::vector<std::string> lines;
+    if (lite_ != nullptr) {
+      sqlite3_stmt* q = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(lite_, ("EXPLAIN QUERY PLAN " + read.sql).c_str(), -1, &q, nullptr),
+                SQLITE_OK)
+          << sqlite3_errmsg(lite_);
+      for (std::size_t i = 0; i < read.parameters.size(); ++i) {
+        if (const auto* n = std::get_if<std::int64_t>(&read.parameters[i])) {
+          sqlite3_bind_int64(q, static_cast<int>(i) + 1, *n);
+        } else if (const auto* t = std::get_if<std::string>(&read.parameters[i])) {
+          sqlite3_bind_text(q, static_cast<int>(i) + 1, t->c_str(), -1, SQLITE_TRANSIENT);
+        }
+      }
+      while (sqlite3_step(q) == SQLITE_ROW)
+        lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 3)));
+      sqlite3_finalize(q);
+      return lines;
+    }
+    Query("SET enable_seqscan = off");
+    std::string sql = "EXPLAIN (COSTS OFF) " + read.sql;
+    std::replace(sql.begin(), sql.end(), '?', '$');
+    std::vector<std::string> values;
+    for (const SqlValue& v : read.parameters) {
+      if (const auto* n = std::get_if<std::int64_t>(&v)) values.push_back(std::to_string(*n));
+      if (const auto* t = std::get_if<std::string>(&v)) values.push_back(*t);
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& v : values) pointers.push_back(v.c_str());
+    PGresult* r = PQexecParams(pg_, sql.c_str(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
+                               nullptr, nullptr, 0);
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << read.what << ": " << PQresultErrorMessage(r);
+    for (int i = 0; i < PQntuples(r); ++i) lines.emplace_back(PQgetvalue(r, i, 0));
+    PQclear(r);
+    return lines;
   }
 
  private:
@@ -884,6 +927,56 @@ TEST_F(StoreTest, NamesAreFoundByTheirBeginningWithoutWildcards) {
     EXPECT_EQ(store->NamesStartingWith(c.prefix, c.limit), c.found) << c.prefix;
   }
   EXPECT_EQ(store->NamesStartingWith("", 100).size(), 15u);
+}
+
+// Every read of the boards, the players and the feeds goes straight to its
+// rows through an index: none walks the whole board, whatever its size.
+TEST_F(StoreTest, EveryReadGoesThroughAnIndex) {
+  const std::string url = EmptyDatabase();
+  const bool lite = url.starts_with("sqlite:");
+  auto store = OpenStore(url);
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(store->Add(Named("player" + std::to_string(i % 7), i * 10, i, i % 4 == 0)));
+  RawDb raw(url);
+  // SQLite: "SCAN entries" or "SCAN e", with an index or without, is a walk
+  // through all of it; PostgreSQL: a sequential scan, or an index scan of
+  // entries without a condition on the line below.
+  const std::regex whole_board(R"(^SCAN (entries|e)\b)");
+  const std::vector<SqlRead> reads =
+      BoardReads(lite ? SqliteDialect() : PostgresDialect(), Utc("2026-12-17T03:00:00Z"),
+                 PageCursor{200, 25, 25, 25}, "player3", "play");
+  // The index each is meant to be served by.
+  const std::map<std::string, std::string> served_by = {
+      {"the day's first page", "entries_time"},
+      {"the week's first page", "entries_time"},
+      {"the entries of a period", "entries_time"},
+      {"all time's first page", "entries_board"},
+      {"a page of all time deep down, by its cursor", "entries_board"},
+      {"the entries of all time", "board_counts"},
+      {"a player's page", "entries_player"},
+      {"a player's summary", "entries_player"},
+      {"names by their beginning", "entries_player"},
+      {"the newest entries", "entries_time"},
+      {"the newest proven entries", "entries_proven"},
+  };
+  for (const SqlRead& read : reads) {
+    const std::vector<std::string> plan = raw.Plan(read);
+    std::string shown;
+    for (const std::string& line : plan) shown += "\n  " + line;
+    ASSERT_FALSE(plan.empty()) << read.what;
+    ASSERT_TRUE(served_by.count(read.what)) << read.what;
+    EXPECT_NE(shown.find(served_by.at(read.what)), std::string::npos) << read.what << ":" << shown;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      const std::string& line = plan[i];
+      if (lite) {
+        EXPECT_FALSE(std::regex_search(line, whole_board)) << read.what << ":" << shown;
+      } else if (line.find(" on entries") != std::string::npos) {
+        EXPECT_EQ(line.find("Seq Scan"), std::string::npos) << read.what << ":" << shown;
+        EXPECT_TRUE(i + 1 < plan.size() && plan[i + 1].find("Cond:") != std::string::npos)
+            << read.what << ":" << shown;
+      }
+    }
+  }
 }
 
 }  // namespace
