@@ -10,6 +10,10 @@ std::string EncodeCursor(const PageCursor& c) {
          std::to_string(c.offset);
 }
 
+namespace {
+constexpr std::int64_t kMostOffset = 1'000'000'000'000;
+}  // namespace
+
 std::optional<PageCursor> DecodeCursor(std::string_view token) {
   std::array<std::int64_t, 4> v{};
   const char* p = token.data();
@@ -23,7 +27,8 @@ std::optional<PageCursor> DecodeCursor(std::string_view token) {
     if (error != std::errc() || next == p) return std::nullopt;
     p = next;
   }
-  if (p != end || v[0] < 0 || v[0] > INT32_MAX || v[3] < 0) return std::nullopt;
+  // No board holds a trillion entries: an offset beyond is no page's.
+  if (p != end || v[0] < 0 || v[0] > INT32_MAX || v[3] < 0 || v[3] > kMostOffset) return std::nullopt;
   return PageCursor{static_cast<std::int32_t>(v[0]), v[1], v[2], v[3]};
 }
 

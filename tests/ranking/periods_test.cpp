@@ -77,8 +77,9 @@ TEST(PeriodsTest, CursorsComeBackAsTheyWentAndStrangeOnesAreRefused) {
     EXPECT_EQ(back->id, c.id);
     EXPECT_EQ(back->offset, c.offset);
   }
-  for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "-1.2.3.4", "2147483648.2.3.4", "1.2.3.-4", "1.2.3.4x",
-                          "1..3.4", "1.2.3.99999999999999999999", " 1.2.3.4", "a.b.c.d"}) {
+  for (const char* bad :
+       {"", "1.2.3", "1.2.3.4.5", "-1.2.3.4", "2147483648.2.3.4", "1.2.3.-4", "1.2.3.4x", "1..3.4",
+        "1.2.3.99999999999999999999", "1.2.3.9223372036854775807", "+1.2.3.4", " 1.2.3.4", "a.b.c.d"}) {
     EXPECT_EQ(DecodeCursor(bad), std::nullopt) << bad;
   }
 }
