@@ -373,6 +373,7 @@ def check_players(srv, proven_id):
     status, _, body = srv.get("/ranking/players?prefix=zzz&lang=en")
     check(status == 200 and b"No name starts with that" in body, "a search that finds nothing")
     for bad, want in (("/ranking/players/", 404), ("/ranking/players/%00x", 404), ("/ranking/players/%FF", 404),
+                      ("/ranking/players/%E3%81", 404), ("/ranking/players/%", 200), ("/ranking/players/a%2Fb", 200),
                       ("/ranking/players/" + "a" * 21, 404), ("/ranking/players/" + "%E3%81%82" * 21, 404),
                       ("/ranking/players/Hanako?after=nope", 400), ("/ranking/players/Hanako?lang=de", 400),
                       ("/ranking/players?prefix=", 400), ("/ranking/players", 400),
