@@ -25,23 +25,14 @@ import tempfile
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from browser import chromium, need_browser  # noqa: E402
+
 SERVER, PASS, MAKE_RECORD, AXE_DIR, ARTIFACTS = sys.argv[1:6]
 
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-except ImportError:
-    print("python3-selenium is not installed; skipping")
-    sys.exit(77)
-for tool in ("/usr/bin/chromium", "/usr/bin/chromedriver", "/usr/bin/w3m"):
-    if not os.path.exists(tool):
-        print(tool, "is not installed; skipping")
-        sys.exit(77)
-if shutil.which("npm") is None:
-    print("npm is not installed; skipping")
-    sys.exit(77)
+need_browser("/usr/bin/w3m", "npm")
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 failures = []
 
@@ -122,16 +113,7 @@ def main():
         base = "http://127.0.0.1:%d/ranking" % port
         proven = fill(base, scratch)
 
-        o = webdriver.ChromeOptions()
-        o.binary_location = "/usr/bin/chromium"
-        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync", "--no-first-run",
-                    "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=1000,1300"):
-            o.add_argument(arg)
-        o.add_experimental_option("prefs", {"intl.accept_languages": "ja"})
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
-        driver.set_page_load_timeout(30)
-        driver.set_script_timeout(60)
+        driver = chromium(scratch)
 
         player = base + "/players/" + urllib.parse.quote("ポタモップ名人", safe="")
         pages = [("board", base + "/", "ranking-board.png"), ("board-en", base + "/?lang=en&period=week", "ranking-english.png"),

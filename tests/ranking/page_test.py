@@ -21,22 +21,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from browser import chromium, need_browser  # noqa: E402
 from png_read import read_png  # noqa: E402
 
 SERVER, PASS, REPLAY, ARTIFACTS, MAKE_RECORD = sys.argv[1:6]
 
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support import expected_conditions
-    from selenium.webdriver.support.ui import WebDriverWait
-except ImportError:
-    print("python3-selenium is not installed; skipping")
-    sys.exit(77)
-if not (os.path.exists("/usr/bin/chromium") and os.path.exists("/usr/bin/chromedriver")):
-    print("chromium or chromium-driver is not installed; skipping")
-    sys.exit(77)
+need_browser()
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support import expected_conditions  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 failures = []
 
@@ -179,17 +172,7 @@ def main():
         port = int(line.rsplit("127.0.0.1:", 1)[1].split("/", 1)[0])
         page = "http://127.0.0.1:%d/ranking/" % port
 
-        o = webdriver.ChromeOptions()
-        o.binary_location = "/usr/bin/chromium"
-        o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync", "--no-first-run",
-                    "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=1000,1300",
-                    "--lang=ja"):
-            o.add_argument(arg)
-        o.add_experimental_option("prefs", {"intl.accept_languages": "ja"})
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
-        driver.set_page_load_timeout(30)
+        driver = chromium(scratch)
 
         # A score typed with its check number, under a name that looks like markup.
         name = "<b>太郎</b>"

@@ -33,23 +33,16 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from browser import chromium, console_errors, need_browser  # noqa: E402
 from png_read import read_png, rgb_rows  # noqa: E402
 
 SERVER, REPLAY, MAKE_RECORD, EXPERT_GAME, ARTIFACTS = map(os.path.abspath, sys.argv[1:6])
 BENCH = "--bench" in sys.argv[6:]
 
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import WebDriverWait
-except ImportError:
-    print("python3-selenium is not installed; skipping")
-    sys.exit(77)
-if not (os.path.exists("/usr/bin/chromium") and os.path.exists("/usr/bin/chromedriver")):
-    print("chromium or chromium-driver is not installed; skipping")
-    sys.exit(77)
+need_browser()
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 failures = []
 
@@ -133,30 +126,11 @@ def enter(base, name, path):
     return json.loads(body)["id"]
 
 
-def browser(scratch):
-    """Headless Chromium, its console kept; sounds may start without a click."""
-    o = webdriver.ChromeOptions()
-    o.binary_location = "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--no-first-run",
-                "--autoplay-policy=no-user-gesture-required",
-                "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=1000,1100", "--lang=ja"):
-        o.add_argument(arg)
-    o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
-    driver.set_page_load_timeout(30)
-    return driver
-
-
 def open_entry(driver, base, entry_id):
     driver.get("%s/games/%d?lang=ja" % (base, entry_id))
     WebDriverWait(driver, 30).until(
         lambda d: d.execute_script("const v = document.getElementById('viewer');"
                                    "return v && (v.dataset.ready === '1' || v.dataset.proof === 'unreadable');"))
-
-
-def console_errors(driver):
-    return [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
 
 
 def report(driver):
@@ -322,7 +296,8 @@ def main():
         games = make_records(scratch)
         server, base = start_server(scratch)
         ids = {name: enter(base, name, path) for name, path in games}
-        driver = browser(scratch)
+        # Sounds may start without a click.
+        driver = chromium(scratch, window="1000,1100", extra=("--autoplay-policy=no-user-gesture-required",))
         if BENCH:
             bench(driver, base, games, ids)
         else:
