@@ -111,6 +111,12 @@ HttpResponse OutcomeJson(const Outcome& out) {
 // The language a page is in: ?lang= (ja or en, once), else what
 // Accept-Language asks for, else Japanese. nullopt for a ?lang= of anything
 // else.
+// What Accept-Language asks for, else Japanese.
+Lang AcceptedLang(const HttpRequest& req) {
+  const std::string* accept = req.Header("accept-language");
+  return accept != nullptr ? LangFromAcceptLanguage(*accept) : Lang::kJapanese;
+}
+
 std::optional<Lang> PageLang(const HttpRequest& req, const HttpHeaders& query) {
   bool repeated = false;
   if (const std::string* code = OneField(query, "lang", repeated)) {
@@ -118,15 +124,12 @@ std::optional<Lang> PageLang(const HttpRequest& req, const HttpHeaders& query) {
     if (repeated || !LangFromCode(*code, lang)) return std::nullopt;
     return lang;
   }
-  const std::string* accept = req.Header("accept-language");
-  return accept != nullptr ? LangFromAcceptLanguage(*accept) : Lang::kJapanese;
+  return AcceptedLang(req);
 }
 
 // The language of a page that refuses the request itself.
 Lang FallbackLang(const HttpRequest& req) {
-  if (const auto lang = PageLang(req, ParseForm(req.query))) return *lang;
-  const std::string* accept = req.Header("accept-language");
-  return accept != nullptr ? LangFromAcceptLanguage(*accept) : Lang::kJapanese;
+  return PageLang(req, ParseForm(req.query)).value_or(AcceptedLang(req));
 }
 
 // `path` with the query, `key` set to `value` (or taken out for ""), the
@@ -373,7 +376,8 @@ HttpResponse RankingServer::ErrorAnswer(int status, const HttpRequest& head) con
   return RefusalJson(refusal);
 }
 
-PageFrame RankingServer::Frame(const std::string& path, const HttpHeaders& query, Lang lang) const {
+PageFrame RankingServer::Frame(const std::string& path, const HttpHeaders& query, Lang lang,
+                               std::optional<Period> feed_period) const {
   PageFrame frame;
   frame.base = config_.base;
   frame.lang = lang;
@@ -381,7 +385,11 @@ PageFrame RankingServer::Frame(const std::string& path, const HttpHeaders& query
   HttpHeaders plain = query;
   std::erase_if(plain, [](const auto& field) { return field.first == "format" || field.first == "added"; });
   frame.json_href = WithParam(path, plain, "format", "json");
-  const std::string feed = config_.base + "/feed.atom?lang=" + std::string(TextsOf(lang).code);
+  // A board's feeds are its period's; other pages announce all time's.
+  const std::string feed =
+      config_.base + "/feed.atom?" +
+      (feed_period ? "period=" + std::string(PeriodName(*feed_period)) + "&" : std::string()) +
+      "lang=" + std::string(TextsOf(lang).code);
   frame.feed_href = feed;
   frame.proven_feed_href = feed + "&proven=1";
   return frame;
@@ -398,11 +406,7 @@ HttpResponse RankingServer::FormPage(const HttpRequest& req, Lang lang, bool as_
   try {
     PageView view;
     const std::string path = config_.base + "/";
-    view.frame = Frame(path, query, lang);
-    const std::string feed = config_.base + "/feed.atom?period=" + std::string(PeriodName(period)) +
-                             "&lang=" + std::string(TextsOf(lang).code);
-    view.frame.feed_href = feed;
-    view.frame.proven_feed_href = feed + "&proven=1";
+    view.frame = Frame(path, query, lang, period);
     const BoardPage page = store_.Board(BoardQuery{period, NowMicros(), kRowsOnAPage, after});
     for (const PlacedEntry& e : page.entries) view.board.push_back(e.entry);
     if (!page.entries.empty()) view.first_place = page.entries.front().place;
@@ -611,14 +615,7 @@ void RankingServer::TopApi(HttpRequest req, HttpTransport::Respond respond) {
     }
     json entries = json::array();
     std::int64_t place = 0;
-    for (const Entry& e : store_.Top(limit)) {
-      entries.push_back({{"place", ++place},
-                         {"id", e.id},
-                         {"name", e.name},
-                         {"score", e.score},
-                         {"verified", e.verified},
-                         {"submitted", IsoTime(e.submitted_us)}});
-    }
+    for (const Entry& e : store_.Top(limit)) entries.push_back(EntryJson(e, ++place));
     respond(JsonAnswer(200, Dump(json{{"entries", std::move(entries)}})));
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());

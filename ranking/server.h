@@ -87,7 +87,8 @@ class RankingServer {
   HttpResponse FormPage(const HttpRequest& req, Lang lang, bool as_json, const Outcome* outcome,
                         const std::string* typed_name, const std::string* record_name);
   // What every page has, for the page at `path` with its query.
-  PageFrame Frame(const std::string& path, const HttpHeaders& query, Lang lang) const;
+  PageFrame Frame(const std::string& path, const HttpHeaders& query, Lang lang,
+                  std::optional<Period> feed_period = std::nullopt) const;
   // A form's answer: to the board on success (so reloading does not send it
   // again), else the page with the reason.
   HttpResponse FormAnswer(const HttpRequest& req, Lang lang, const Outcome& out,
