@@ -127,7 +127,9 @@ class Viewer {
   // After each frame, whether it ran through or ended in an error: the
   // digest after the set-up frame, the check value, a snapshot.
   void FrameEnded() {
-    if (frame_ == 1) digest_ = records::GameDigest(record_, *state_, random_.seed);
+    // The set-up frame runs again after every seek to the start; the game,
+    // and so its digest, stays the same.
+    if (frame_ == 1 && digest_.empty()) digest_ = records::GameDigest(record_, *state_, random_.seed);
     const std::int64_t frames = record_.result.frames;
     if (records::IsCheckFrame(frame_, frames)) {
       const std::size_t i = frame_ % records::kCheckEvery == 0
@@ -202,7 +204,12 @@ class Viewer {
 
 std::unique_ptr<Viewer> viewer;
 std::string load_error;
-std::vector<SoundClip> sounds;
+
+// The game's sounds, decoded when the script first asks for one.
+const SoundClip& Sound(std::int32_t item) {
+  static const std::vector<SoundClip> sounds = LoadSounds();
+  return sounds.at(static_cast<std::size_t>(item));
+}
 
 }  // namespace
 }  // namespace potamop::web
@@ -286,14 +293,10 @@ __attribute__((export_name("viewer_score"))) std::int32_t viewer_score() { retur
 // The game's sounds: 22050 Hz mono 16-bit samples of item `item` (0..7).
 __attribute__((export_name("viewer_sound_samples"))) const std::int16_t* viewer_sound_samples(
     std::int32_t item) {
-  using potamop::web::sounds;
-  if (sounds.empty()) sounds = potamop::LoadSounds();
-  return sounds.at(static_cast<std::size_t>(item)).samples.data();
+  return potamop::web::Sound(item).samples.data();
 }
 __attribute__((export_name("viewer_sound_length"))) std::int32_t viewer_sound_length(std::int32_t item) {
-  using potamop::web::sounds;
-  if (sounds.empty()) sounds = potamop::LoadSounds();
-  return static_cast<std::int32_t>(sounds.at(static_cast<std::size_t>(item)).samples.size());
+  return static_cast<std::int32_t>(potamop::web::Sound(item).samples.size());
 }
 
 }  // extern "C"

@@ -99,17 +99,13 @@ class Viewer {
 
   imports() {
     const text = (ptr, len) => this.decoder.decode(new Uint8Array(this.wasm.memory.buffer, ptr, len));
-    const cString = (ptr) => {
-      const bytes = new Uint8Array(this.wasm.memory.buffer, ptr);
-      return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
-    };
     const view = () => new DataView(this.wasm.memory.buffer);
     return {
       potamop: {
         text_width: (ptr, len, pixels) => this.textWidth(text(ptr, len), pixels),
         text_height: (pixels) => this.textHeight(pixels),
         frame_error: (ptr) => {
-          throw new FrameError(cString(ptr));
+          throw new FrameError(readCString(this.wasm.memory.buffer, ptr));
         },
       },
       // The C library's output goes nowhere.
@@ -169,8 +165,7 @@ class Viewer {
     w.viewer_free(at);
     this.pixelsOf = null; // a new game: its surface lies elsewhere
     if (this.frames === 0) {
-      const bytes = new Uint8Array(w.memory.buffer, w.viewer_error());
-      this.fail(this.words.unreadable(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)))));
+      this.fail(this.words.unreadable(readCString(w.memory.buffer, w.viewer_error())));
       return false;
     }
     return true;
