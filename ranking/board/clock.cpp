@@ -4,20 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/civil_days.h"
+
 namespace potamop::ranking {
 
 namespace {
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian
-// calendar (Howard Hinnant's days_from_civil).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 bool Digits(std::string_view text, std::size_t at, std::size_t n, int& out) {
   if (at + n > text.size()) return false;
@@ -87,7 +78,7 @@ std::optional<std::int64_t> ParseUtcInstant(std::string_view t) {
       second > 59) {
     return std::nullopt;
   }
-  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const std::int64_t days = base::DaysFromCivil(year, month, day);
   return ((days * 24 + hour) * 60 + minute) * 60'000'000LL + second * 1'000'000LL + micros;
 }
 

@@ -18,12 +18,12 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 std::int64_t PeriodStart(Period period, std::int64_t now_us) {
   if (period == Period::kAll) return std::numeric_limits<std::int64_t>::min();
   // Days of Japan's calendar counted from 1970-01-01 JST, a Thursday.
-  std::int64_t day = FloorDiv(now_us + kJapanOffsetUs, kDayUs);
+  std::int64_t day = FloorDiv(now_us + base::kJapanOffsetUs, kDayUs);
   if (period == Period::kWeek) {
     const std::int64_t since_monday = (day + 3) - FloorDiv(day + 3, 7) * 7;
     day -= since_monday;
   }
-  return day * kDayUs - kJapanOffsetUs;
+  return day * kDayUs - base::kJapanOffsetUs;
 }
 
 std::optional<Period> ParsePeriod(std::string_view text) {

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "base/civil_days.h"
+
 namespace potamop::ranking {
 
 enum class Period { kAll, kDay, kWeek };
-
-inline constexpr std::int64_t kJapanOffsetUs = 9LL * 3600 * 1000000;
 
 // The first microsecond (since 1970-01-01 UTC) of the period that holds
 // `now_us`; for all time, the lowest value there is.

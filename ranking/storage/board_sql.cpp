@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/utf8.h"
+
 namespace potamop::ranking {
 
 namespace {
@@ -127,19 +129,9 @@ PlacedEntry ReadListed(Query& q) {
 std::optional<std::vector<char32_t>> CodePoints(const std::string& text) {
   std::vector<char32_t> points;
   for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) return std::nullopt;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (int k = 1; k < n; ++k) {
-      const auto more = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((more >> 6) != 2) return std::nullopt;
-      c = (c << 6) | (more & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    points.push_back(c);
-    i += static_cast<std::size_t>(n);
+    const std::optional<char32_t> c = base::DecodeUtf8(text, i);
+    if (!c) return std::nullopt;
+    points.push_back(*c);
   }
   return points;
 }

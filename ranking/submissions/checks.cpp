@@ -1,41 +1,11 @@
 #include "ranking/submissions/checks.h"
 
+#include "base/utf8.h"
 #include "game/game.h"
 
 namespace potamop::ranking {
 
 namespace {
-
-// Decodes one UTF-8 sequence at `i`, moving `i` past it; nullopt for a
-// malformed, overlong or surrogate sequence or one beyond U+10FFFF.
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  int length = 0;
-  char32_t cp = 0;
-  char32_t least = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    length = 2, cp = b0 & 0x1F, least = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, cp = b0 & 0x0F, least = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, cp = b0 & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (i + length > s.size()) return std::nullopt;
-  for (int k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  i += length;
-  return cp;
-}
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -44,7 +14,7 @@ bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 bool IsValidName(std::string_view name) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < name.size();) {
-    const auto cp = NextCodePoint(name, i);
+    const auto cp = base::DecodeUtf8(name, i);
     if (!cp || IsControl(*cp) || ++chars > kMaxNameChars) return false;
   }
   return chars >= 1;

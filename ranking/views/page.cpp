@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/civil_days.h"
+
 namespace potamop::ranking {
 
 std::string EscapeHtml(std::string_view text) {
@@ -44,10 +46,9 @@ std::string IsoTime(std::int64_t micros) {
 }
 
 std::string JapanTime(std::int64_t micros) {
-  constexpr std::int64_t kNineHours = 9LL * 60 * 60;
   std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
   if (micros < 0 && micros % 1000000 != 0) --seconds;
-  seconds += kNineHours;  // Japan keeps no summer time
+  seconds += base::kJapanOffsetSeconds;
   std::tm tm{};
   gmtime_r(&seconds, &tm);
   char text[64];
