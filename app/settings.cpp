@@ -136,12 +136,13 @@ Settings LoadSettings(const std::string& path, std::string& complaint) {
   Settings settings;
   complaint.clear();
   if (path.empty()) return settings;
-  int fd = -1;
-  if (const int err = files::OpenRegularFile(path, fd); err != 0) {
-    if (err == ENOENT) return settings;  // the first start
-    complaint = path + ": " + (err == files::kNotRegularFile ? "not a regular file" : std::strerror(err));
+  const base::Result<int> opened = files::OpenRegularFile(path);
+  if (!opened) {
+    if (opened.code() == ENOENT) return settings;  // the first start
+    complaint = path + ": " + opened.error();
     return settings;
   }
+  const int fd = *opened;
   std::string text;
   char buf[4096];
   for (;;) {
@@ -173,7 +174,7 @@ int SaveSettings(const std::string& path, const Settings& settings) {
   files::OutputOptions options;
   options.non_regular = files::NonRegular::kRefuse;
   options.remove_stale = true;
-  return files::WriteWholeFile(path, FormatSettings(settings), options);
+  return files::WriteWholeFile(path, FormatSettings(settings), options).code();
 }
 
 }  // namespace potamop

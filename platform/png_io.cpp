@@ -84,8 +84,8 @@ bool WritePng(const RgbImage& image, const std::string& path, std::string& error
   // the file it aimed at when a write fails, whatever that file was.
   const std::optional<std::string> bytes = EncodePng(image, error);
   if (!bytes) return false;
-  if (const int err = files::WriteWholeFile(path, *bytes)) {
-    error = std::strerror(err);
+  if (const base::Status written = files::WriteWholeFile(path, *bytes); !written) {
+    error = written.error();
     return false;
   }
   return true;

@@ -28,13 +28,11 @@ constexpr std::size_t kDumpFlushBytes = 1 << 20;
 // replaced only once the whole dump is written.
 class DumpWriter {
  public:
-  bool Open(const std::string& path, std::string& error) {
-    if (const int err = file_.Open(path)) {
-      error = "cannot write dump " + Quote(path) + ": " + std::strerror(err);
-      return false;
-    }
+  base::Status Open(const std::string& path) {
+    if (const base::Status opened = file_.Open(path); !opened)
+      return base::Fail("cannot write dump " + Quote(path) + ": " + opened.error());
     open_ = true;
-    return true;
+    return {};
   }
   bool IsOpen() const { return open_; }
   std::string& Buffer() { return buffer_; }
@@ -42,7 +40,7 @@ class DumpWriter {
     if (buffer_.size() >= kDumpFlushBytes) Flush();
   }
   void Flush() {
-    if (ok_ && !buffer_.empty() && file_.Write(buffer_) != 0) ok_ = false;
+    if (ok_ && !buffer_.empty() && !file_.Write(buffer_)) ok_ = false;
     buffer_.clear();
   }
   // Writes what is left and puts the file in place; false if any write failed.
@@ -50,7 +48,7 @@ class DumpWriter {
     if (!open_) return true;
     Flush();
     open_ = false;
-    if (ok_ && file_.Commit() != 0) ok_ = false;
+    if (ok_ && !file_.Commit()) ok_ = false;
     return ok_;
   }
 
@@ -146,9 +144,8 @@ class FramesDrawn {
 int OpenOutputs(const Options& options, DumpWriter& dump, ImageList& images,
                 std::unique_ptr<HeadlessDisplay>& display) {
   if (options.dump_path) {
-    std::string error;
-    if (!dump.Open(*options.dump_path, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const base::Status opened = dump.Open(*options.dump_path); !opened) {
+      std::fprintf(stderr, "%s\n", opened.error().c_str());
       return 2;
     }
   }
