@@ -82,9 +82,9 @@ class ShotTaker {
     if (next_ >= shots_.size() || shots_[next_].frame != frame) return;
     const RgbImage image = FromSurface(surface);
     for (; next_ < shots_.size() && shots_[next_].frame == frame; ++next_) {
-      std::string error;
-      if (!WritePng(image, shots_[next_].path, error)) {
-        std::fprintf(stderr, "cannot write shot %s: %s\n", Quote(shots_[next_].path).c_str(), error.c_str());
+      if (const base::Status written = WritePng(image, shots_[next_].path); !written) {
+        std::fprintf(stderr, "cannot write shot %s: %s\n", Quote(shots_[next_].path).c_str(),
+                     written.error().c_str());
         ok_ = false;
       }
       shots_[next_].frame = 0;  // taken
