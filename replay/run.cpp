@@ -337,7 +337,6 @@ int RunRecord(const records::Record& record, const Options& options) {
 }
 
 int ReplayMain(const std::vector<std::string>& args) {
-  std::string error;
   if (!args.empty() && args[0] == "--verify") {
     if (args.size() == 1) {
       std::fprintf(stderr, "potamop-replay: --verify needs at least one record file\n%s", Usage());
@@ -345,9 +344,9 @@ int ReplayMain(const std::vector<std::string>& args) {
     }
     return VerifyFiles({args.begin() + 1, args.end()});
   }
-  const auto options = ParseCommandLine(args, error);
+  const base::Result<Options> options = ParseCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "potamop-replay: %s\n%s", error.c_str(), Usage());
+    std::fprintf(stderr, "potamop-replay: %s\n%s", options.error().c_str(), Usage());
     return 2;
   }
   if (options->help) {
@@ -358,22 +357,23 @@ int ReplayMain(const std::vector<std::string>& args) {
     std::puts("potamop-replay " POTAMOP_VERSION);
     return 0;
   }
-  const auto text = ReadFile(options->script_path, error);
+  const base::Result<std::string> text = ReadFile(options->script_path);
   if (!text) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", text.error().c_str());
     return 2;
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
-    const auto record = records::DecodeRecord(*text, records::kMaxFrames, error);
+    std::string reason;
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames, reason);
     if (!record) {
-      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), error.c_str());
+      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), reason.c_str());
       return 2;
     }
     return RunRecord(*record, *options);
   }
-  const auto script = ParseScript(*text, error);
+  const base::Result<Script> script = ParseScript(*text);
   if (!script) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", script.error().c_str());
     return 2;
   }
   return RunScript(*script, *options);
