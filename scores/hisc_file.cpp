@@ -227,9 +227,9 @@ void ParseHighScores(HighScoreTable& table, std::string_view bytes) {
 }
 
 bool LoadHighScores(HighScoreTable& table, const std::string& path, const std::function<bool()>& stop) {
-  int raw = -1;
-  if (const int err = files::OpenRegularFile(path, raw)) throw ErrorFrom(err);
-  UniqueFd fd(raw);
+  const base::Result<int> opened = files::OpenRegularFile(path);
+  if (!opened) throw ErrorFrom(opened.code());
+  UniqueFd fd(*opened);
   ByteStream in(fd.Get(), stop);
   try {
     ReadPlaces(table, in);
@@ -265,8 +265,9 @@ std::string FormatHighScores(const HighScoreTable& table) {
 // replaced (code 5 too).
 void SaveHighScores(const HighScoreTable& table, const std::string& path) {
   const std::string bytes = FormatHighScores(table);
-  files::Destination dest;
-  if (const int err = files::Resolve(path, dest)) throw ErrorFrom(err);
+  const base::Result<files::Destination> resolved = files::Resolve(path);
+  if (!resolved) throw ErrorFrom(resolved.code());
+  const files::Destination& dest = *resolved;
   if (dest.exists && S_ISREG(dest.st.st_mode) &&
       ::faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
     throw ErrorFrom(errno);
@@ -275,7 +276,8 @@ void SaveHighScores(const HighScoreTable& table, const std::string& path) {
   options.non_regular = files::NonRegular::kRefuse;
   options.keep_owner = true;
   options.remove_stale = true;
-  if (const int err = files::WriteWholeFile(path, bytes, options)) throw ErrorFrom(err);
+  if (const base::Status saved = files::WriteWholeFile(path, bytes, options); !saved)
+    throw ErrorFrom(saved.code());
 }
 
 }  // namespace potamop

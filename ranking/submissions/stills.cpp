@@ -88,10 +88,9 @@ Stills::Answer Stills::Drawn(const std::string& bytes) {
     }
     if (!rerun.StepDrawn(*canvas_)) return Answer{Outcome::kUnreadable, nullptr};
   }
-  std::string error;
-  std::optional<std::string> png = EncodePng(FromSurface(rerun.Picture()), error);
+  base::Result<std::string> png = EncodePng(FromSurface(rerun.Picture()));
   if (!png) {
-    std::fprintf(stderr, "potamop-ranking: a game-over still cannot be made: %s\n", error.c_str());
+    std::fprintf(stderr, "potamop-ranking: a game-over still cannot be made: %s\n", png.error().c_str());
     return Answer{Outcome::kUnreadable, nullptr};
   }
   return Answer{Outcome::kDrawn, std::make_shared<const std::string>(std::move(*png))};
