@@ -1,6 +1,6 @@
 // Names that cannot lie: the ones the board takes, in the form it keeps
 // them, and the ones it refuses.
-#include "ranking/names.h"
+#include "ranking/board/names.h"
 
 #include <gtest/gtest.h>
 

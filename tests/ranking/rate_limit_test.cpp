@@ -1,7 +1,7 @@
 // The page views' limit: 600 a minute for each client, in a table that a
 // flood of distinct clients does not grow and does not turn against
 // ordinary visitors.
-#include "ranking/rate_limit.h"
+#include "ranking/http/rate_limit.h"
 
 #include <gtest/gtest.h>
 
