@@ -77,7 +77,7 @@ struct PageCursor {
   std::int32_t score = 0;  // boards only
   std::int64_t submitted_us = 0;
   std::int64_t id = 0;
-  std::int64_t offset = 0;  // boards only
+  std::int64_t offset = 0;  // boards only: entries on the pages before, as the board counted them then
 };
 
 // A cursor as a short token for an address ("after=..."), and back; nullopt
@@ -97,10 +97,9 @@ struct BoardQuery {
 };
 
 struct BoardPage {
-  // All time: each entry's place on the whole board as it stands now.
-  // A day or a week: its place among that period's entries counted from
-  // the first page (the cursor carries the count), so a page reached by
-  // its cursor numbers on from the page before it.
+  // Each entry's place on its board as it stands now: all time's from the
+  // counts per score, a day's or a week's counted among that period's
+  // entries up to the cursor's entry. A cursor names a position only.
   std::vector<PlacedEntry> entries;
   std::optional<PageCursor> next;  // nullopt on the last page
   std::int64_t total = 0;          // entries in the period

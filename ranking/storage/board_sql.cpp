@@ -336,6 +336,25 @@ SqlRead PageSql(const BoardQuery& query) {
   return read;
 }
 
+// How many entries of a period stand before the next page: those up to and
+// including the cursor's. The page's places are counted on from the board
+// as it stands, never taken from the address.
+SqlRead PlacesBeforeSql(const BoardQuery& query) {
+  const PageCursor& after = *query.after;
+  return {"the entries of a period before its cursor",
+          // +score: through the period's range of entries_time, never all
+          // time's entries of the better scores.
+          "SELECT COUNT(*) FROM entries WHERE submitted >= ?1 AND (+score > CAST(?2 AS BIGINT)"
+          " OR (+score = CAST(?2 AS BIGINT) AND (submitted < ?3 OR (submitted = ?3 AND id <= ?4))))",
+          {PeriodStart(query.period, query.now_us), std::int64_t{after.score}, after.submitted_us, after.id}};
+}
+
+std::int64_t CountOf(SqlConnection& c, const SqlRead& read) {
+  Query q(c, read.sql);
+  BindValues(*q.operator->(), read.parameters);
+  return q->Step() ? q->Int(0) : 0;
+}
+
 SqlRead TotalSql(const BoardQuery& query) {
   if (query.period == Period::kAll) {
     return {"the entries of all time", "SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE level = 0", {}};
@@ -408,7 +427,8 @@ std::optional<PageCursor> TrimToPage(std::vector<PlacedEntry>& entries, std::int
 }  // namespace
 
 BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
-  const std::int64_t offset = query.after ? query.after->offset : 0;
+  const bool counted = query.after && query.period != Period::kAll;
+  const std::int64_t offset = counted ? CountOf(c, PlacesBeforeSql(query)) : 0;
   BoardPage page;
   page.entries = ReadEntries(c, PageSql(query));
   if (query.period != Period::kAll) {
@@ -417,10 +437,7 @@ BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
     }
   }
   page.next = TrimToPage(page.entries, query.limit, offset, true);
-  const SqlRead total = TotalSql(query);
-  Query q(c, total.sql);
-  BindValues(*q.operator->(), total.parameters);
-  if (q->Step()) page.total = q->Int(0);
+  page.total = CountOf(c, TotalSql(query));
   return page;
 }
 
@@ -476,6 +493,7 @@ std::vector<SqlRead> BoardReads(const SqlDialect& d, std::int64_t now_us, const 
   }
   reads.push_back(PageSql(BoardQuery{Period::kAll, now_us, kMostOnAPage, deep}));
   reads.back().what = "a page of all time deep down, by its cursor";
+  reads.push_back(PlacesBeforeSql(BoardQuery{Period::kDay, now_us, kMostOnAPage, deep}));
   reads.push_back(PlayerSql(d, name, kMostOnAPage, std::nullopt));
   reads.push_back(StatsSql(d, name));
   if (auto names = NamesSql(d, prefix, 20)) reads.push_back(std::move(*names));
