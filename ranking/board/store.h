@@ -138,6 +138,9 @@ class Store {
   // The bytes of entry `id`'s record as they were sent; nullopt for a typed
   // entry, one entered before records were kept, or no such entry.
   virtual std::optional<std::string> RecordBytes(std::int64_t id) = 0;
+  // The board's key for signing its links, the same for every server of
+  // the board (ranking/board/added.h).
+  virtual const std::string& LinkKey() = 0;
   // One page of the board of a period (see BoardQuery, BoardPage).
   virtual BoardPage Board(const BoardQuery& query) = 0;
   // Up to `limit` (1 to kMostOnAPage) entries under exactly this name,
@@ -179,6 +182,6 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 // version 3 the recent submissions that the per-client limit counts,
 // version 4 the bytes of each proven entry's record, version 5 the indexes
 // of the boards by period, the players and the feeds.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 }  // namespace potamop::ranking

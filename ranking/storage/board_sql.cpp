@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 
 #include "base/utf8.h"
 
@@ -249,6 +250,17 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
         Cat({"CREATE INDEX IF NOT EXISTS entries_player ON entries (name", d.bytewise, ", submitted, id)"}));
     c.Exec(Cat({"CREATE INDEX IF NOT EXISTS entries_proven ON entries (submitted, id) WHERE ", d.proven}));
   }
+  if (version < 6) {
+    // The key that signs the board's links, one for every server of the
+    // board, drawn when the board is made or brought up to this version.
+    c.Exec(Cat({"CREATE TABLE IF NOT EXISTS board_keys (purpose TEXT PRIMARY KEY, k ", d.bytes, " NOT NULL)"}));
+    std::random_device random;
+    std::string key(32, '\0');
+    for (char& byte : key) byte = static_cast<char>(random() & 0xff);
+    Query add(c, "INSERT INTO board_keys (purpose, k) VALUES ('links', ?1) ON CONFLICT DO NOTHING");
+    add->BindBytes(1, key);
+    add->Step();
+  }
   if (version < kSchemaVersion) {
     c.Exec("DELETE FROM ranking_schema");
     Query set(c, "INSERT INTO ranking_schema (version) VALUES (?1)");
@@ -312,6 +324,12 @@ std::optional<EntryDetail> FindOnBoard(SqlConnection& c, std::int64_t id) {
   d.rules = q->Text(8);
   d.has_record = q->Int(9) != 0;
   return d;
+}
+
+std::string LinkKeyOfBoard(SqlConnection& c) {
+  Query q(c, "SELECT k FROM board_keys WHERE purpose = 'links'");
+  if (!q->Step()) throw StoreError("the board has no key for its links");
+  return q->Bytes(0);
 }
 
 std::optional<std::string> RecordOnBoard(SqlConnection& c, std::int64_t id) {
