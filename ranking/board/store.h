@@ -77,7 +77,7 @@ struct PageCursor {
   std::int32_t score = 0;  // boards only
   std::int64_t submitted_us = 0;
   std::int64_t id = 0;
-  std::int64_t offset = 0;  // boards only
+  std::int64_t offset = 0;  // boards only: entries on the pages before, as the board counted them then
 };
 
 // A cursor as a short token for an address ("after=..."), and back; nullopt
@@ -97,10 +97,9 @@ struct BoardQuery {
 };
 
 struct BoardPage {
-  // All time: each entry's place on the whole board as it stands now.
-  // A day or a week: its place among that period's entries counted from
-  // the first page (the cursor carries the count), so a page reached by
-  // its cursor numbers on from the page before it.
+  // Each entry's place on its board as it stands now: all time's from the
+  // counts per score, a day's or a week's counted among that period's
+  // entries up to the cursor's entry. A cursor names a position only.
   std::vector<PlacedEntry> entries;
   std::optional<PageCursor> next;  // nullopt on the last page
   std::int64_t total = 0;          // entries in the period
@@ -139,6 +138,9 @@ class Store {
   // The bytes of entry `id`'s record as they were sent; nullopt for a typed
   // entry, one entered before records were kept, or no such entry.
   virtual std::optional<std::string> RecordBytes(std::int64_t id) = 0;
+  // The board's key for signing its links, the same for every server of
+  // the board (ranking/board/added.h).
+  virtual const std::string& LinkKey() = 0;
   // One page of the board of a period (see BoardQuery, BoardPage).
   virtual BoardPage Board(const BoardQuery& query) = 0;
   // Up to `limit` (1 to kMostOnAPage) entries under exactly this name,
@@ -180,6 +182,6 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 // version 3 the recent submissions that the per-client limit counts,
 // version 4 the bytes of each proven entry's record, version 5 the indexes
 // of the boards by period, the players and the feeds.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 }  // namespace potamop::ranking

@@ -381,6 +381,9 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& [name, value] : answer.headers) res.set(name, value);
     res.body() = std::move(answer.body);
     res.prepare_payload();
+    // A 304 carries no body and so no Content-Length of its own: one of 0
+    // would tell a cache the body it keeps is empty.
+    if (answer.status == 304) res.erase(http::field::content_length);
     res.keep_alive(keep);
     if (head_only) res.body().clear();  // Content-Length stays that of the body
     stream_.expires_after(server_.limits.write_time);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 
 #include "base/utf8.h"
 
@@ -249,6 +250,17 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
         Cat({"CREATE INDEX IF NOT EXISTS entries_player ON entries (name", d.bytewise, ", submitted, id)"}));
     c.Exec(Cat({"CREATE INDEX IF NOT EXISTS entries_proven ON entries (submitted, id) WHERE ", d.proven}));
   }
+  if (version < 6) {
+    // The key that signs the board's links, one for every server of the
+    // board, drawn when the board is made or brought up to this version.
+    c.Exec(Cat({"CREATE TABLE IF NOT EXISTS board_keys (purpose TEXT PRIMARY KEY, k ", d.bytes, " NOT NULL)"}));
+    std::random_device random;
+    std::string key(32, '\0');
+    for (char& byte : key) byte = static_cast<char>(random() & 0xff);
+    Query add(c, "INSERT INTO board_keys (purpose, k) VALUES ('links', ?1) ON CONFLICT DO NOTHING");
+    add->BindBytes(1, key);
+    add->Step();
+  }
   if (version < kSchemaVersion) {
     c.Exec("DELETE FROM ranking_schema");
     Query set(c, "INSERT INTO ranking_schema (version) VALUES (?1)");
@@ -314,6 +326,12 @@ std::optional<EntryDetail> FindOnBoard(SqlConnection& c, std::int64_t id) {
   return d;
 }
 
+std::string LinkKeyOfBoard(SqlConnection& c) {
+  Query q(c, "SELECT k FROM board_keys WHERE purpose = 'links'");
+  if (!q->Step()) throw StoreError("the board has no key for its links");
+  return q->Bytes(0);
+}
+
 std::optional<std::string> RecordOnBoard(SqlConnection& c, std::int64_t id) {
   Query q(c, "SELECT record FROM entries WHERE id = ?1 AND record IS NOT NULL");
   q->Bind(1, id);
@@ -334,6 +352,25 @@ SqlRead PageSql(const BoardQuery& query) {
       {query.after ? std::int64_t{after.score} : kAboveEveryScore, after.submitted_us, after.id, limit + 1}};
   if (!all) read.parameters.emplace_back(PeriodStart(query.period, query.now_us));
   return read;
+}
+
+// How many entries of a period stand before the next page: those up to and
+// including the cursor's. The page's places are counted on from the board
+// as it stands, never taken from the address.
+SqlRead PlacesBeforeSql(const BoardQuery& query) {
+  const PageCursor& after = *query.after;
+  return {"the entries of a period before its cursor",
+          // +score: through the period's range of entries_time, never all
+          // time's entries of the better scores.
+          "SELECT COUNT(*) FROM entries WHERE submitted >= ?1 AND (+score > CAST(?2 AS BIGINT)"
+          " OR (+score = CAST(?2 AS BIGINT) AND (submitted < ?3 OR (submitted = ?3 AND id <= ?4))))",
+          {PeriodStart(query.period, query.now_us), std::int64_t{after.score}, after.submitted_us, after.id}};
+}
+
+std::int64_t CountOf(SqlConnection& c, const SqlRead& read) {
+  Query q(c, read.sql);
+  BindValues(*q.operator->(), read.parameters);
+  return q->Step() ? q->Int(0) : 0;
 }
 
 SqlRead TotalSql(const BoardQuery& query) {
@@ -408,7 +445,8 @@ std::optional<PageCursor> TrimToPage(std::vector<PlacedEntry>& entries, std::int
 }  // namespace
 
 BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
-  const std::int64_t offset = query.after ? query.after->offset : 0;
+  const bool counted = query.after && query.period != Period::kAll;
+  const std::int64_t offset = counted ? CountOf(c, PlacesBeforeSql(query)) : 0;
   BoardPage page;
   page.entries = ReadEntries(c, PageSql(query));
   if (query.period != Period::kAll) {
@@ -417,10 +455,7 @@ BoardPage BoardOfPeriod(SqlConnection& c, const BoardQuery& query) {
     }
   }
   page.next = TrimToPage(page.entries, query.limit, offset, true);
-  const SqlRead total = TotalSql(query);
-  Query q(c, total.sql);
-  BindValues(*q.operator->(), total.parameters);
-  if (q->Step()) page.total = q->Int(0);
+  page.total = CountOf(c, TotalSql(query));
   return page;
 }
 
@@ -476,6 +511,7 @@ std::vector<SqlRead> BoardReads(const SqlDialect& d, std::int64_t now_us, const 
   }
   reads.push_back(PageSql(BoardQuery{Period::kAll, now_us, kMostOnAPage, deep}));
   reads.back().what = "a page of all time deep down, by its cursor";
+  reads.push_back(PlacesBeforeSql(BoardQuery{Period::kDay, now_us, kMostOnAPage, deep}));
   reads.push_back(PlayerSql(d, name, kMostOnAPage, std::nullopt));
   reads.push_back(StatsSql(d, name));
   if (auto names = NamesSql(d, prefix, 20)) reads.push_back(std::move(*names));

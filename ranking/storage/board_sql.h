@@ -47,6 +47,8 @@ std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
 bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
 std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
 std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
+// The key that signs the board's links (ranking/board/added.h).
+std::string LinkKeyOfBoard(SqlConnection& connection);
 
 // The reads of the boards by period, the players' pages and the feeds
 // (store.h tells what each gives).

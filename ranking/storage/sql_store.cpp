@@ -60,6 +60,7 @@ class SqlStore final : public Store {
         counter_(dialect_.one_writer ? &enterer_ : &own_counter_) {
     std::unique_ptr<SqlConnection> first = backend.connect();
     MigrateBoard(*first, dialect_);
+    link_key_ = LinkKeyOfBoard(*first);
     pool_.Give(std::move(first));
     enterer_.thread = std::thread([this] { Write(enterer_); });
     if (counter_ == &own_counter_) own_counter_.thread = std::thread([this] { Write(own_counter_); });
@@ -104,6 +105,8 @@ class SqlStore final : public Store {
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
     return FindOnBoard(*lease, id);
   }
+
+  const std::string& LinkKey() override { return link_key_; }
 
   std::optional<std::string> RecordBytes(std::int64_t id) override {
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
@@ -268,6 +271,7 @@ class SqlStore final : public Store {
 
   const SqlDialect dialect_;
   ConnectionPool pool_;
+  std::string link_key_;
   std::mutex mutex_;
   std::vector<WaitingCount*> counts_;
   std::vector<WaitingAdd*> adds_;

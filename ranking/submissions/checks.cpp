@@ -1,24 +1,8 @@
 #include "ranking/submissions/checks.h"
 
-#include "base/utf8.h"
 #include "game/game.h"
 
 namespace potamop::ranking {
-
-namespace {
-
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
-}  // namespace
-
-bool IsValidName(std::string_view name) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto cp = base::DecodeUtf8(name, i);
-    if (!cp || IsControl(*cp) || ++chars > kMaxNameChars) return false;
-  }
-  return chars >= 1;
-}
 
 std::optional<std::int32_t> ParseScore(std::string_view text) {
   if (text.empty()) return std::nullopt;

@@ -1,5 +1,5 @@
-// What the ranking accepts from a player: a name, a score and its check
-// number, each read strictly from text as it arrives in a form or JSON.
+// What the ranking accepts from a player: a score and its check number
+// (names: ranking/board/names.h), each read strictly from text as it arrives in a form or JSON.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "ranking/board/names.h"  // names: IsValidName, TakeName
+
 namespace potamop::ranking {
-
-// Longest name in characters (code points), as shown on the board.
-inline constexpr std::size_t kMaxNameChars = 20;
-
-// A name is 1 to 20 characters of well-formed UTF-8 with no control
-// characters (C0, DEL, C1). Returns false for anything else.
-bool IsValidName(std::string_view name);
 
 // A score: decimal digits only (leading zeros allowed, no sign or spaces),
 // 0 to 2147483647.
