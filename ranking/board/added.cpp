@@ -32,14 +32,7 @@ std::array<unsigned char, 32> Hmac(std::string_view key, std::string_view messag
 }
 
 std::string MacOf(std::string_view key, std::string_view signed_part) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const auto mac = Hmac(key, signed_part);
-  std::string hex;
-  for (std::size_t i = 0; i < kMacBytes; ++i) {
-    hex += kDigits[mac[i] >> 4];
-    hex += kDigits[mac[i] & 15];
-  }
-  return hex;
+  return base::Hex(Hmac(key, signed_part).data(), kMacBytes);
 }
 
 bool ReadNumber(std::string_view text, std::int64_t& value) {
@@ -71,7 +64,8 @@ std::optional<std::int64_t> AddedEntry(std::string_view key, std::string_view to
   unsigned char differ = 0;
   for (std::size_t i = 0; i < want.size(); ++i) {
     const int digit = base::HexDigit(got[i]);
-    differ |= static_cast<unsigned char>(digit < 0 || want[i] != "0123456789abcdef"[digit]);
+    differ |=
+        static_cast<unsigned char>(digit < 0 || want[i] != base::HexDigitOf(static_cast<unsigned>(digit)));
   }
   if (differ != 0 || now_us / 1'000'000 >= expires) return std::nullopt;
   return id;
