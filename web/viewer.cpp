@@ -1,5 +1,5 @@
 // The browser's viewer: a game record played with the game's own frames,
-// built for WebAssembly. The page's script (web/viewer.js) hands it the
+// built for WebAssembly. The page's script (web/script/) hands it the
 // record in its unpacked form, steps it frame by frame, puts the back
 // surface on its canvas and writes the frame's texts over it in the game's
 // typeface, and starts the sounds the frame started. Every check value is
@@ -11,7 +11,9 @@
 // frame (as in the window): the browser build has no C++ exceptions, so the
 // throw goes to the script (web/cxx_runtime.cpp), which then calls
 // viewer_frame_ended().
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,10 +22,13 @@
 #include "assets/catalogue.h"
 #include "game/game.h"
 #include "platform/frame_timer.h"
+#include "platform/surface.h"
 #include "platform/text_canvas.h"
 #include "records/digest.h"
 #include "records/format.h"
 #include "records/playback.h"
+
+#include <wasi/api.h>
 
 #define POTAMOP_IMPORT(name) __attribute__((import_module("potamop"), import_name(#name)))
 
@@ -47,6 +52,52 @@ struct TextCommand {
   std::uint32_t brush;       // 0x00RRGGBB
   std::uint32_t at, length;  // the text's bytes in the frame's text buffer
 };
+
+// The script reads text commands, the surface's pixels and the C library's
+// output buffers straight from the module's memory, by the numbers in its
+// table (web/script/bridge.js, LAYOUT). A change here must change them
+// there: these pin them, and viewer_layout() gives them to the script,
+// which checks its table against them before it runs a frame.
+static_assert(sizeof(TextCommand) == 32);
+static_assert(offsetof(TextCommand, x) == 0 && offsetof(TextCommand, y) == 4 &&
+              offsetof(TextCommand, pixels) == 8 && offsetof(TextCommand, color) == 12 &&
+              offsetof(TextCommand, solid) == 16 && offsetof(TextCommand, brush) == 20 &&
+              offsetof(TextCommand, at) == 24 && offsetof(TextCommand, length) == 28);
+static_assert(sizeof(__wasi_ciovec_t) == 8 && offsetof(__wasi_ciovec_t, buf_len) == 4);
+static_assert(Surface::kWidth == 320 && Surface::kHeight == 240 && Surface::kBytes == 4 * 320 * 240);
+
+// Those numbers as the script's table writes them:
+// {"TextCommand":{"size":32,"x":0,...},"ciovec":{...},"Surface":{...}}.
+std::string LayoutJson() {
+  struct Field {
+    const char* name;
+    std::size_t value;
+  };
+  std::string json = "{";
+  const auto shape = [&json](const char* name, std::initializer_list<Field> fields) {
+    if (json.size() > 1) json += ',';
+    json += '"' + std::string(name) + "\":{";
+    for (const Field& f : fields) {
+      if (json.back() != '{') json += ',';
+      json += '"' + std::string(f.name) + "\":" + std::to_string(f.value);
+    }
+    json += '}';
+  };
+  shape("TextCommand", {{"size", sizeof(TextCommand)},
+                        {"x", offsetof(TextCommand, x)},
+                        {"y", offsetof(TextCommand, y)},
+                        {"pixels", offsetof(TextCommand, pixels)},
+                        {"color", offsetof(TextCommand, color)},
+                        {"solid", offsetof(TextCommand, solid)},
+                        {"brush", offsetof(TextCommand, brush)},
+                        {"at", offsetof(TextCommand, at)},
+                        {"length", offsetof(TextCommand, length)}});
+  shape("ciovec", {{"size", sizeof(__wasi_ciovec_t)}, {"buf_len", offsetof(__wasi_ciovec_t, buf_len)}});
+  shape("Surface", {{"width", Surface::kWidth},
+                    {"height", Surface::kHeight},
+                    {"pixel", Surface::kBytes / (Surface::kWidth * Surface::kHeight)}});
+  return json + '}';
+}
 
 class WebCanvas : public TextCanvas {
  public:
@@ -217,6 +268,13 @@ const SoundClip& Sound(std::int32_t item) {
 using potamop::web::viewer;
 
 extern "C" {
+
+// The shapes of what the script reads from memory, as JSON (see
+// LayoutJson).
+__attribute__((export_name("viewer_layout"))) const char* viewer_layout() {
+  static const std::string layout = potamop::web::LayoutJson();
+  return layout.c_str();
+}
 
 // Memory for the script to write a record into.
 __attribute__((export_name("viewer_alloc"))) char* viewer_alloc(std::uint32_t bytes) {
