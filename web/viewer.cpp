@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/catalogue.h"
@@ -66,38 +67,59 @@ static_assert(offsetof(TextCommand, x) == 0 && offsetof(TextCommand, y) == 4 &&
 static_assert(sizeof(__wasi_ciovec_t) == 8 && offsetof(__wasi_ciovec_t, buf_len) == 4);
 static_assert(Surface::kWidth == 320 && Surface::kHeight == 240 && Surface::kBytes == 4 * 320 * 240);
 
-// Those numbers as the script's table writes them:
-// {"TextCommand":{"size":32,"x":0,...},"ciovec":{...},"Surface":{...}}.
-std::string LayoutJson() {
+// Those numbers as the script's table writes them, as JSON written at
+// compile time: {"TextCommand":{"size":32,"x":0,...},"ciovec":{...},...}.
+class LayoutJson {
+ public:
   struct Field {
     const char* name;
     std::size_t value;
   };
-  std::string json = "{";
-  const auto shape = [&json](const char* name, std::initializer_list<Field> fields) {
-    if (json.size() > 1) json += ',';
-    json += '"' + std::string(name) + "\":{";
+  constexpr LayoutJson() {
+    Put("{");
+    Shape("TextCommand", {{"size", sizeof(TextCommand)},
+                          {"x", offsetof(TextCommand, x)},
+                          {"y", offsetof(TextCommand, y)},
+                          {"pixels", offsetof(TextCommand, pixels)},
+                          {"color", offsetof(TextCommand, color)},
+                          {"solid", offsetof(TextCommand, solid)},
+                          {"brush", offsetof(TextCommand, brush)},
+                          {"at", offsetof(TextCommand, at)},
+                          {"length", offsetof(TextCommand, length)}});
+    Put(",");
+    Shape("ciovec", {{"size", sizeof(__wasi_ciovec_t)}, {"buf_len", offsetof(__wasi_ciovec_t, buf_len)}});
+    Put(",");
+    Shape("Surface", {{"width", Surface::kWidth},
+                      {"height", Surface::kHeight},
+                      {"pixel", Surface::kBytes / (Surface::kWidth * Surface::kHeight)}});
+    Put("}");
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  constexpr void Shape(std::string_view name, std::initializer_list<Field> fields) {
+    Put("\"");
+    Put(name);
+    Put("\":{");
     for (const Field& f : fields) {
-      if (json.back() != '{') json += ',';
-      json += '"' + std::string(f.name) + "\":" + std::to_string(f.value);
+      if (text_[size_ - 1] != '{') Put(",");
+      Put("\"");
+      Put(f.name);
+      Put("\":");
+      char digits[20] = {};
+      std::size_t n = 0;
+      for (std::size_t v = f.value; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+      while (n > 0) Put(std::string_view(&digits[--n], 1));
     }
-    json += '}';
-  };
-  shape("TextCommand", {{"size", sizeof(TextCommand)},
-                        {"x", offsetof(TextCommand, x)},
-                        {"y", offsetof(TextCommand, y)},
-                        {"pixels", offsetof(TextCommand, pixels)},
-                        {"color", offsetof(TextCommand, color)},
-                        {"solid", offsetof(TextCommand, solid)},
-                        {"brush", offsetof(TextCommand, brush)},
-                        {"at", offsetof(TextCommand, at)},
-                        {"length", offsetof(TextCommand, length)}});
-  shape("ciovec", {{"size", sizeof(__wasi_ciovec_t)}, {"buf_len", offsetof(__wasi_ciovec_t, buf_len)}});
-  shape("Surface", {{"width", Surface::kWidth},
-                    {"height", Surface::kHeight},
-                    {"pixel", Surface::kBytes / (Surface::kWidth * Surface::kHeight)}});
-  return json + '}';
-}
+    Put("}");
+  }
+  constexpr void Put(std::string_view s) {
+    for (const char c : s) text_[size_++] = c;  // beyond text_, kLayout is no constant: no build
+  }
+  char text_[256] = {};
+  std::size_t size_ = 0;
+};
+constexpr LayoutJson kLayout;
 
 class WebCanvas : public TextCanvas {
  public:
@@ -272,8 +294,7 @@ extern "C" {
 // The shapes of what the script reads from memory, as JSON (see
 // LayoutJson).
 __attribute__((export_name("viewer_layout"))) const char* viewer_layout() {
-  static const std::string layout = potamop::web::LayoutJson();
-  return layout.c_str();
+  return potamop::web::kLayout.c_str();
 }
 
 // Memory for the script to write a record into.
