@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "ranking/board/store.h"
 #include "ranking/options.h"
-#include "ranking/prover.h"
-#include "ranking/server.h"
-#include "ranking/store.h"
+#include "ranking/routes/server.h"
+#include "ranking/submissions/prover.h"
 
 using namespace potamop::ranking;
 

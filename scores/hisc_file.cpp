@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/hex.h"
 #include "files/output_file.h"
 #include "scores/high_scores.h"
 
@@ -130,13 +131,6 @@ class ByteStream {
   bool at_end_ = false;
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A score's text: an optional sign and decimal digits within the 32-bit
 // range, or unsigned hexadecimal after "$", "x", "X", "0x" or "0X" whose
 // value fits in 32 bits, taken as that bit pattern ("$FFFFFFFF" is -1).
@@ -151,7 +145,7 @@ bool ParseNumber(std::string_view s, std::int32_t& out) {
     if (i == s.size()) return false;
     std::uint64_t v = 0;
     for (; i < s.size(); ++i) {
-      const int d = HexDigit(s[i]);
+      const int d = base::HexDigit(s[i]);
       if (d < 0) return false;
       v = v * 16 + static_cast<std::uint64_t>(d);
       if (v > 0xFFFFFFFFu) return false;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ranking/store.h"
+#include "ranking/board/store.h"
 
 namespace {
 

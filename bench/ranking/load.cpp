@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "ranking/store.h"
+#include "ranking/board/store.h"
 
 namespace {
 

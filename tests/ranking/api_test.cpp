@@ -22,7 +22,7 @@
 
 #include "game/game.h"
 #include "platform/png_io.h"
-#include "ranking/prover.h"
+#include "ranking/submissions/prover.h"
 #include "ranking_process.h"
 #include "records/format.h"
 #include "records/verify.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ranking/prover.h"
-#include "ranking/store.h"
+#include "ranking/board/store.h"
+#include "ranking/submissions/prover.h"
 
 namespace potamop::ranking::testing {
 

@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "ranking/server.h"
+#include "ranking/routes/server.h"
 #include "tests/ranking/fake_board.h"
 #include "tests/ranking/game_records.h"
 

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "ranking/board_sql.h"
-#include "ranking/clock.h"
-#include "ranking/store.h"
+#include "ranking/board/clock.h"
+#include "ranking/board/store.h"
+#include "ranking/storage/board_sql.h"
 
 namespace potamop::ranking {
 namespace {

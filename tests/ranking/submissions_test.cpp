@@ -10,7 +10,7 @@
 #include <future>
 
 #include "game/game.h"
-#include "ranking/submissions.h"
+#include "ranking/submissions/submissions.h"
 #include "tests/ranking/fake_board.h"
 
 namespace potamop::ranking::testing {

@@ -28,6 +28,7 @@
 #include "platform/png_io.h"
 #include "replay/run.h"
 #include "tests/support/files.h"
+#include "tests/support/param_name.h"
 
 namespace fs = std::filesystem;
 
@@ -382,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
             "potamop-replay: bad --shot \"x.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"},
         Refused{"1 end\n",
                 {"SCRIPT", "--dump", "no/such/folder/d.jsonl"},
-                "cannot write dump \"no/such/folder/d.jsonl\": No such file or directory"}));
+                "cannot write dump \"no/such/folder/d.jsonl\": No such file or directory"}),
+    [](const auto& info) { return testing::ParamName(info.param.message); });
 
 }  // namespace
 }  // namespace potamop::replay

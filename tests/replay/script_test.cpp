@@ -7,6 +7,7 @@
 
 #include "replay/run.h"
 #include "replay/script.h"
+#include "tests/support/param_name.h"
 
 namespace potamop::replay {
 namespace {
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes that would break the one-line message are shown as escapes.
         BadScript{"1 \x01\xff\"x\n", "script line 1: unknown event \"\\x01\\xFF\\x22x\""},
         BadScript{"1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
-                  "script line 1: unknown event \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""}));
+                  "script line 1: unknown event \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""}),
+    [](const auto& info) { return testing::ParamName(info.param.text); });
 
 // Each bound: at it the script is read, just past it the line is named.
 TEST(ScriptParser, LimitsAtAndJustPastEachBound) {
@@ -190,7 +192,7 @@ struct BadCommandLine {
   const char* message;
 };
 
-// Test names show the command line, not the bytes of the case.
+// Failures show the command line, not the bytes of the case.
 void PrintTo(const BadCommandLine& c, std::ostream* os) {
   *os << "potamop-replay";
   for (const auto& a : c.args) *os << " '" << a << "'";
@@ -222,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"a.txt", "--shot", "12:"},
                        "bad --shot \"12:\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"},
         BadCommandLine{{"a.txt", "--shot", "1x:a.png"},
-                       "bad --shot \"1x:a.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"}));
+                       "bad --shot \"1x:a.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"}),
+    [](const auto& info) {
+      std::string line;
+      for (const std::string& a : info.param.args) line += a + " ";
+      return testing::ParamName(line);
+    });
 
 TEST(CommandLine, ReadsEveryOptionInAnyOrder) {
   std::string error;

@@ -1,0 +1,14 @@
+// Hexadecimal digits, read one at a time.
+#pragma once
+
+namespace potamop::base {
+
+// The value of a hexadecimal digit of either case; -1 for any other char.
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace potamop::base
