@@ -16,6 +16,8 @@ test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-seleni
 # The server's game viewer: the rules built for WebAssembly by Debian's clang
 # (wasi-libc and libc++ for wasm32) and the typeface cut down by fontTools.
 run_pkgs="$run_pkgs clang lld wasi-libc libc++-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-dev-wasm32 python3-fonttools"
+# Its script's layout of the module's memory is checked in Node.
+test_pkgs="$test_pkgs nodejs"
 
 # The Debian package's test (dpkg-shlibdeps, and git archive for a tree
 # without history) and the Flatpak manifest's: flatpak-builder reads it back
