@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   config.base = options->base;
   config.origin = options->origin;
   RankingServer server(*store, GameProver(), config);
-  if (const auto refused = server.Listen(options->host, options->port)) {
-    std::fprintf(stderr, "potamop-ranking: %s\n", refused->c_str());
+  if (const auto listening = server.Listen(options->host, options->port); !listening) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", listening.error().c_str());
     return 2;
   }
   const bool v6 = options->host.find(':') != std::string::npos;

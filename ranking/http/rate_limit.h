@@ -1,4 +1,6 @@
-// The per-client limit on submissions: at most 30 in any minute.
+// The per-client limit on page views: at most so many in any window (the
+// server allows 600 a minute). Submissions have a limit of their own, kept
+// on the board's database (Store::CountSubmission).
 #pragma once
 
 #include <chrono>
@@ -15,8 +17,8 @@ class RateLimit {
   using Clock = std::chrono::steady_clock;
   RateLimit(std::size_t per_window, Clock::duration window) : per_window_(per_window), window_(window) {}
 
-  // Counts one submission of `client` at `now`; false (and not counted) when
-  // the client already made `per_window` in the window before it.
+  // Counts one view of `client` at `now`; false (and not counted) when the
+  // client already made `per_window` in the window before it.
   bool Allow(const std::string& client, Clock::time_point now);
 
  private:
