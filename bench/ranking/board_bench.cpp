@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ranking/board/store.h"
+#include "ranking/storage/open_store.h"
 
 namespace {
 

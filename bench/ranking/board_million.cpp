@@ -28,6 +28,7 @@
 #include "ranking/board/clock.h"
 #include "ranking/board/store.h"
 #include "ranking/storage/board_sql.h"
+#include "ranking/storage/open_store.h"
 
 namespace {
 

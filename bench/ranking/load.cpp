@@ -31,6 +31,7 @@
 
 #include "game/game.h"
 #include "ranking/board/store.h"
+#include "ranking/storage/open_store.h"
 
 namespace {
 

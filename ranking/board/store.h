@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ranking/board/cursor.h"
 #include "ranking/board/periods.h"
 
 namespace potamop::ranking {
@@ -68,22 +69,6 @@ struct PlacedEntry {
   Entry entry;
   std::int64_t place = 0;
 };
-
-// Where the next page of a board or of a player's entries starts: just after
-// the last entry shown (its score, time and id), with the count of entries
-// on the pages before it. It names an entry, not a position, so entries that
-// arrive between two pages neither push one onto both pages nor hide one.
-struct PageCursor {
-  std::int32_t score = 0;  // boards only
-  std::int64_t submitted_us = 0;
-  std::int64_t id = 0;
-  std::int64_t offset = 0;  // boards only: entries on the pages before, as the board counted them then
-};
-
-// A cursor as a short token for an address ("after=..."), and back; nullopt
-// for a token this server did not make.
-std::string EncodeCursor(const PageCursor& cursor);
-std::optional<PageCursor> DecodeCursor(std::string_view token);
 
 inline constexpr std::int64_t kMostOnAPage = 100;
 
@@ -167,21 +152,5 @@ class Store {
   virtual bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                                std::int64_t most) = 0;
 };
-
-// Opens `sqlite:FILE` (created when missing) or a `postgresql://` (or
-// `postgres://`) URL, and creates or migrates the schema. Throws StoreError
-// with one line saying why.
-std::unique_ptr<Store> OpenStore(std::string_view url);
-
-// The backends, for OpenStore.
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file);
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
-
-// The schema version this server writes; a newer database is refused.
-// Version 2 added the per-score counts and each entry's rank among equals,
-// version 3 the recent submissions that the per-client limit counts,
-// version 4 the bytes of each proven entry's record, version 5 the indexes
-// of the boards by period, the players and the feeds.
-inline constexpr int kSchemaVersion = 6;
 
 }  // namespace potamop::ranking

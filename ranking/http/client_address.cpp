@@ -53,4 +53,26 @@ std::string ClientKey(std::string_view address) {
   return std::string(prefix.data()) + "/64";
 }
 
+namespace {
+
+bool IsLoopback(const std::string& address) {
+  return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+}
+
+}  // namespace
+
+std::string ClientOf(const HttpRequest& req) {
+  if (IsLoopback(req.peer)) {
+    if (const std::string* header = req.Header("x-forwarded-for")) {
+      std::string_view forwarded = *header;
+      const auto comma = forwarded.rfind(',');
+      if (comma != std::string_view::npos) forwarded.remove_prefix(comma + 1);
+      const auto first = forwarded.find_first_not_of(" \t");
+      const auto last = forwarded.find_last_not_of(" \t");
+      if (first != std::string_view::npos) return ClientKey(forwarded.substr(first, last - first + 1));
+    }
+  }
+  return ClientKey(req.peer);
+}
+
 }  // namespace potamop::ranking

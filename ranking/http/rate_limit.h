@@ -11,6 +11,9 @@
 // only once some 40 million views a minute (600 for each counter) come in,
 // far past what the server can answer. The window slides: the last window's
 // counts weigh by the part of it that still lies within one window of now.
+//
+// Submissions have a limit of their own, kept on the board's database
+// (Store::CountSubmission).
 #pragma once
 
 #include <array>

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
+
 namespace potamop::ranking {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -72,7 +74,7 @@ class HttpTransport {
 
   // Binds and listens; port 0 picks a free one. The reason, in one line, when
   // the address cannot be used (one that is served already among them).
-  std::optional<std::string> Listen(const std::string& host, int port);
+  base::Status Listen(const std::string& host, int port);
   int port() const;
   // Serves on the calling thread until Stop() has finished.
   void Run();
@@ -88,23 +90,5 @@ class HttpTransport {
  private:
   std::shared_ptr<Impl> impl_;
 };
-
-// Decodes %XX escapes (and '+' as a space when `plus_is_space`); a '%' not
-// followed by two hex digits stays as it is.
-std::string PercentDecode(std::string_view text, bool plus_is_space);
-// The fields of a query or of a form-encoded body, decoded, in order.
-HttpHeaders ParseForm(std::string_view text);
-
-// One part of a multipart/form-data body.
-struct FormPart {
-  std::string name;
-  std::optional<std::string> filename;  // for a file
-  std::string content;
-};
-// The parts of a multipart/form-data body with the boundary its Content-Type
-// names; nothing when it is not such a body or is malformed. At most
-// `max_parts` parts.
-std::optional<std::vector<FormPart>> ParseMultipart(std::string_view content_type, std::string_view body,
-                                                    std::size_t max_parts = 16);
 
 }  // namespace potamop::ranking

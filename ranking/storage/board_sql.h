@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ranking/board/store.h"
+#include "ranking/storage/open_store.h"
 #include "ranking/storage/sql_connection.h"
 
 namespace potamop::ranking {

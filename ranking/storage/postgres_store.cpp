@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ranking/storage/board_sql.h"
+#include "ranking/storage/open_store.h"
 
 namespace potamop::ranking {
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "ranking/storage/board_sql.h"
+#include "ranking/storage/open_store.h"
 
 namespace potamop::ranking {
 

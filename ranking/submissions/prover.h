@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
+
+#include "records/verify.h"
 
 namespace potamop::ranking {
 
@@ -16,28 +17,12 @@ namespace potamop::ranking {
 // few seconds of one core.
 inline constexpr std::int64_t kMaxProofFrames = 2 * 60 * 60 * 60;
 
-// Which game a record holds, read without re-running it.
-struct RecordIdentity {
-  bool readable = false;
-  std::string digest;  // same game -> same digest
-  std::string reason;  // why it cannot be read
-};
-
-struct Proof {
-  enum class Kind { kProven, kDisagrees, kUnreadable };
-  Kind kind = Kind::kUnreadable;
-  std::int32_t score = 0;
-  std::int64_t frames = 0;
-  std::string rules;
-  std::string digest;  // same game -> same digest
-  std::int64_t frame = 0;
-  std::string reason;  // one line, for kDisagrees and kUnreadable
-};
-
-// Both are safe to call from several threads at once.
+// identify tells which game a record holds without re-running it (the same
+// game, the same digest); prove re-runs it. Both are safe to call from
+// several threads at once.
 struct Prover {
-  std::function<RecordIdentity(std::string_view record)> identify;
-  std::function<Proof(std::string_view record)> prove;
+  std::function<records::Identity(std::string_view record)> identify;
+  std::function<records::Verdict(std::string_view record)> prove;
 };
 
 // Reads and re-runs records with the game's own code (the game records

@@ -1,8 +1,9 @@
 // What the ranking does with a submission, apart from how it arrived: a
 // typed score is checked against its check number, a game record is read,
 // looked up and proven; either becomes an entry on the board or one refusal
-// from the table in refusals.h. The HTTP side only decodes requests into
-// these calls and encodes what they return.
+// from the table in refusals.h (a failure of the board among them). The
+// HTTP side only decodes requests into these calls and encodes what they
+// return; the page's words for an outcome are OutcomeText (views/texts.h).
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,6 @@ struct Outcome {
   // The API's JSON answer: {"id":…,"place":…} (and "score", "verified" for a
   // proven record), or {"error":"…"}.
   std::string Json() const;
-  // The page's message, in Japanese.
-  std::string Message() const;
 };
 
 // A typed score's fields as sent, each nullptr when missing.
@@ -66,7 +65,10 @@ class Submissions {
 
  private:
   bool Admit(const std::string& client);
-  void Prove(const std::string& name, const std::string& record, const std::function<void(Outcome)>& done);
+  // A record's refusal before its re-run, or nothing when it is to be re-run.
+  std::optional<Outcome> Check(const std::string& client, const std::string* name, bool name_repeated,
+                               const std::string& record);
+  Outcome Prove(const std::string& name, const std::string& record);
 
   Store& store_;
   Prover prover_;

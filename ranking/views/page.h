@@ -1,7 +1,9 @@
-// The ranking's pages: the board of the best 100 with the two forms, and
-// each entry's own page, made on the server as plain HTML with their own
-// style sheet; they need no JavaScript. The viewer's script, where it is
-// served, only adds to an entry's page.
+// The ranking's five pages, made on the server as plain HTML with their own
+// style sheet (style.css); they need no JavaScript: the board (a period's
+// entries, 100 a page, with the two forms), each entry's own page, each
+// player's page, the names found by the search box, and a page of one
+// message (a refusal). The viewer's script, where it is served, only adds
+// to an entry's page. Each page is made in a file of its own.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +91,8 @@ std::string RenderMessagePage(const PageFrame& frame, const std::string& message
 // Percent-escapes text for a path segment or a query value.
 std::string EscapeUrl(std::string_view text);
 
-// The page's style sheet: the game's night blue, amber and its red and aqua.
+// The pages' style sheet (style.css, built in): the game's night blue,
+// amber and its red and aqua.
 std::string_view StyleSheet();
 
 }  // namespace potamop::ranking

@@ -29,6 +29,7 @@
 #include "ranking/board/clock.h"
 #include "ranking/board/store.h"
 #include "ranking/storage/board_sql.h"
+#include "ranking/storage/open_store.h"
 
 namespace potamop::ranking {
 namespace {

@@ -1,4 +1,4 @@
-#include "ranking/board/store.h"
+#include "ranking/board/cursor.h"
 
 #include <array>
 #include <charconv>
@@ -30,19 +30,6 @@ std::optional<PageCursor> DecodeCursor(std::string_view token) {
   // No board holds a trillion entries: an offset beyond is no page's.
   if (p != end || v[0] < 0 || v[0] > INT32_MAX || v[3] < 0 || v[3] > kMostOffset) return std::nullopt;
   return PageCursor{static_cast<std::int32_t>(v[0]), v[1], v[2], v[3]};
-}
-
-std::unique_ptr<Store> OpenStore(std::string_view url) {
-  constexpr std::string_view kSqlite = "sqlite:";
-  if (url.starts_with(kSqlite)) {
-    const std::string file(url.substr(kSqlite.size()));
-    if (file.empty()) throw StoreError("sqlite: needs a file name (sqlite:FILE)");
-    return OpenSqliteStore(file);
-  }
-  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
-    return OpenPostgresStore(std::string(url));
-  }
-  throw StoreError("unknown database URL (use sqlite:FILE or postgresql://...)");
 }
 
 }  // namespace potamop::ranking
