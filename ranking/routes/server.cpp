@@ -99,8 +99,8 @@ HttpResponse RefusalJson(Refusal refusal) {
   return res;
 }
 
-HttpResponse OutcomeJson(const Outcome& out) {
-  HttpResponse res = JsonAnswer(out.Status(), out.Json());
+HttpResponse OutcomeJson(const Outcome& out, bool japanese = false) {
+  HttpResponse res = JsonAnswer(out.Status(), out.Json(japanese));
   if (out.refusal) {
     if (const int wait = RetryAfter(*out.refusal))
       res.headers.emplace_back("Retry-After", std::to_string(wait));
@@ -656,8 +656,14 @@ void RankingServer::RecordsApi(HttpRequest req, HttpTransport::Respond respond) 
   const HttpHeaders query = ParseForm(req.query);
   bool repeated = false;
   const std::string* name = OneField(query, "name", repeated);
-  submissions_.Record(ClientOf(req), name, repeated, std::move(req.body),
-                      [respond = std::move(respond)](const Outcome& out) { respond(OutcomeJson(out)); });
+  // A program that sends a player's records (potamop-send) shows the
+  // refusal as it comes: in Japanese when Accept-Language asks for it, else
+  // in English as every JSON answer.
+  const std::string* accept = req.Header("accept-language");
+  const bool japanese = accept != nullptr && LangFromAcceptLanguage(*accept) == Lang::kJapanese;
+  submissions_.Record(
+      ClientOf(req), name, repeated, std::move(req.body),
+      [japanese, respond = std::move(respond)](const Outcome& out) { respond(OutcomeJson(out, japanese)); });
 }
 
 void RankingServer::ScoreForm(HttpRequest req, HttpTransport::Respond respond) {
