@@ -5,7 +5,8 @@
 # assets, scores, game, records, app, replay
 # (the window library in platform/ plays sounds, so it sees
 # assets/catalogue.h); web/ (the browser viewer) stands on records, and
-# ranking/, the web server, on web/.
+# ranking/, the web server, on web/; send/ (potamop-send) stands on records
+# and may be included by nobody.
 # Inside ranking/, lowest first: board (the store's interface, periods, the
 # clock, cursors), storage (the SQL and the two databases) and submissions
 # (checks, refusals, proofs, stills) on board, views (the pages' HTML, texts,
@@ -26,9 +27,10 @@ set(allowed_app app records game scores assets platform files base)
 set(allowed_replay replay app records game scores assets platform files base)
 set(allowed_web web records game scores assets platform files base)
 set(allowed_ranking ranking web records game scores assets platform files base)
+set(allowed_send send records game scores assets platform files base)
 
 set(faults 0)
-foreach(folder base files platform assets scores game records app replay web ranking)
+foreach(folder base files platform assets scores game records app replay web ranking send)
   file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")

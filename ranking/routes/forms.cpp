@@ -98,8 +98,14 @@ Plan RecordsApi(Site& site, Asked& asked) {
   return Plan{std::nullopt, RefusalForm{}, [&site, &asked](const Respond& respond) {
                 bool repeated = false;
                 const std::string* name = OneField(asked.query, "name", repeated);
-                site.submissions.Record(ClientOf(asked.req), name, repeated, std::move(asked.req.body),
-                                        [respond](const Outcome& out) { respond(OutcomeJson(out)); });
+                // A program that sends a player's records (potamop-send) shows the
+                // refusal as it comes: in Japanese when Accept-Language asks for it,
+                // else in English as every JSON answer.
+                const bool japanese = asked.req.Header("accept-language") != nullptr &&
+                                      AcceptedLang(asked.req) == Lang::kJapanese;
+                site.submissions.Record(
+                    ClientOf(asked.req), name, repeated, std::move(asked.req.body),
+                    [japanese, respond](const Outcome& out) { respond(OutcomeJson(out, japanese)); });
               }};
 }
 

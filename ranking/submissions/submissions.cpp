@@ -38,10 +38,11 @@ Outcome Outcome::Refused(Refusal refusal, std::string detail, std::int64_t frame
 
 int Outcome::Status() const { return refusal ? RowOf(*refusal).status : 201; }
 
-std::string Outcome::Json() const {
+std::string Outcome::Json(bool japanese) const {
   json j;
   if (refusal) {
-    j = json{{"error", EnglishText(*refusal, detail, frame)}};
+    j = json{
+        {"error", japanese ? JapaneseText(*refusal, detail, frame) : EnglishText(*refusal, detail, frame)}};
   } else if (verified) {
     j = json{{"id", id}, {"place", place}, {"score", score}, {"verified", true}};
   } else {
