@@ -49,6 +49,7 @@ class RankingServer {
   struct Route;
   static std::vector<Route> RoutesUnder(const std::string& base);
   void Handle(HttpRequest req, Respond respond);
+  void Dispatch(HttpRequest req, const Respond& respond);
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
 
