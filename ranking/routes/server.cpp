@@ -91,7 +91,7 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
               config_.proofs_waiting),
       stills_(config_.stills, config_.make_canvas),
       submissions_(store, std::move(prover), proofs_, [] { return NowMicros(); }),
-      site_{config_, store_, submissions_, stills_},
+      site_{config_, store_, submissions_, stills_, unpacked_},
       routes_(RoutesUnder(config_.base)),
       views_(kViewsPerMinute, std::chrono::minutes(1)),
       pool_(std::max<std::size_t>(1, config_.store_threads)),

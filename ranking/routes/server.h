@@ -57,6 +57,7 @@ class RankingServer {
   ServerConfig config_;
   ProofQueue proofs_;
   Stills stills_;
+  KeptBytes unpacked_{8 << 20, 256};
   Submissions submissions_;
   Site site_;
   std::vector<Route> routes_;
