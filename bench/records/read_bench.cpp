@@ -9,7 +9,10 @@
 // every string and vector of the reading goes through; zstd's own context
 // (its malloc) is not counted.
 //
-// usage: records_read_bench [--write OUT.pmr] [RECORD.pmr]
+// usage: records_read_bench [--jumps] [--write OUT.pmr] [RECORD.pmr]
+// (--jumps: the padded record's pointer jumps anywhere on the field every
+// frame in place of the presses, which packs about as badly as a real
+// game's moves: a big record within every bound of the body's size)
 #include <malloc.h>
 
 #include <atomic>
@@ -105,9 +108,12 @@ std::string Kib(std::size_t bytes) {
 
 int main(int argc, char** argv) {
   std::string write_to, file;
+  bool jumps = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--write" && i + 1 < argc) {
+    if (a == "--jumps") {
+      jumps = true;
+    } else if (a == "--write" && i + 1 < argc) {
       write_to = argv[++i];
     } else {
       file = a;
@@ -115,15 +121,11 @@ int main(int argc, char** argv) {
   }
   std::string bytes;
   if (file.empty()) {
-    const Record r = padded::Make({.seed = 1, .restart_every = 400, .restarts = 1059, .keys_per_frame = 6});
-    std::string error;
-    bytes = EncodeRecord(r, error).value_or("");
-    if (bytes.empty()) {
-      std::fprintf(stderr, "records_read_bench: the padded record: %s\n", error.c_str());
-      return 1;
-    }
-    std::printf("the padded record: %lld frames, a set-up every 400 frames, 6 presses and a move a frame\n",
-                static_cast<long long>(r.result.frames));
+    const Record r = padded::Make(
+        {.seed = 1, .restart_every = 400, .restarts = 1059, .keys_per_frame = jumps ? 0 : 6, .jumps = jumps});
+    bytes = padded::Encode(r);
+    std::printf("the padded record: %lld frames, a set-up every 400 frames, %s a frame\n",
+                static_cast<long long>(r.result.frames), jumps ? "a jump anywhere" : "6 presses and a move");
     file = "(padded)";
   } else {
     std::ifstream in(file, std::ios::binary);
@@ -139,6 +141,12 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<std::string()> read;
   } readings[] = {
+      {"CheckRecordHeader",
+       [&] {
+         std::string why;
+         const bool ok = CheckRecordHeader(bytes, kMaxFrames, why).has_value();
+         return reason(ok, why);
+       }},
       {"DecodeRecord",
        [&] {
          std::string why;
@@ -159,8 +167,9 @@ int main(int argc, char** argv) {
       {"VerifyRecord",
        [&] {
          const Verdict v = VerifyRecord(bytes, kMaxFrames);
-         return v.kind == Verdict::Kind::kVerified ? "verified, score " + std::to_string(v.score)
-                                                   : "frame " + std::to_string(v.frame) + ": " + v.reason;
+         if (v.kind == Verdict::Kind::kVerified) return "verified, score " + std::to_string(v.score);
+         if (v.kind == Verdict::Kind::kUnreadable) return v.reason;
+         return "frame " + std::to_string(v.frame) + ": " + v.reason;
        }},
   };
   std::printf("| reading | outcome | ms | peak heap |\n|---|---|---:|---:|\n");

@@ -12,8 +12,10 @@
 
 #include "assets/catalogue.h"
 #include "game/game.h"
+#include "records/bytes.h"
 #include "records/digest.h"
 #include "records/format.h"
+#include "records/packing.h"
 #include "records/playback.h"
 #include "scores/high_scores.h"
 
@@ -24,6 +26,7 @@ struct Plan {
   std::int64_t restart_every = 400;  // frames between two set-ups
   std::int64_t restarts = 0;         // then the limit runs out
   int keys_per_frame = 6;            // presses of a key that does nothing, from frame 2 on
+  bool jumps = false;                // the pointer jumps anywhere on the field every frame
 };
 
 namespace detail {
@@ -77,6 +80,13 @@ inline Record Make(const Plan& plan) {
   up.shift = ssAlt;
   for (std::int64_t f = 1; f <= kMaxFrames; ++f) {
     if (f > 1) {
+      if (plan.jumps) {  // somewhere the frame number picks, with no pattern zstd could find
+        std::uint64_t h = static_cast<std::uint64_t>(f) * 0x9e3779b97f4a7c15u;
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9u;
+        h ^= h >> 31;
+        stay.x = static_cast<std::int32_t>(h % 320);
+        stay.y = static_cast<std::int32_t>(h / 320 % 240);
+      }
       send(stay);
       for (int k = 0; k < plan.keys_per_frame; ++k) send(key);
     }
@@ -98,6 +108,34 @@ inline Record Make(const Plan& plan) {
   r.result.game_over = over;
   r.result.stamp = FormatStamp(over);
   return r;
+}
+
+// The file's bytes as docs/record-format.md lays them out, packed at
+// `level`, whatever the limits that EncodeRecord keeps to.
+inline std::string Encode(const Record& r, int level = 19) {
+  std::string body;
+  const std::string start = StartBytes(r.start);
+  PutU32(body, static_cast<std::uint32_t>(start.size()));
+  body += start;
+  PutU32(body, static_cast<std::uint32_t>(r.inputs.size()));
+  body += r.inputs;
+  for (std::uint64_t v : r.checks) PutU64(body, v);
+  std::string error;
+  const std::string packed = PackBody(body, level, error).value_or("");
+  std::string o(kMagic);
+  PutU16(o, kFormatVersion);
+  PutU8(o, static_cast<std::uint8_t>(r.rules.size()));
+  o += r.rules;
+  PutU32(o, static_cast<std::uint32_t>(r.result.frames));
+  PutI32(o, r.result.score);
+  const DateTime& t = r.result.game_over;
+  PutU16(o, static_cast<std::uint16_t>(t.year));
+  for (int v : {t.month, t.day, t.hour, t.minute, t.second}) PutU8(o, static_cast<std::uint8_t>(v));
+  PutU8(o, static_cast<std::uint8_t>(r.result.stamp.size()));
+  o += r.result.stamp;
+  PutU32(o, static_cast<std::uint32_t>(body.size()));
+  PutU32(o, static_cast<std::uint32_t>(packed.size()));
+  return o + packed;
 }
 
 }  // namespace potamop::records::padded

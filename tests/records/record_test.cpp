@@ -15,6 +15,7 @@
 #include "records/sha256.h"
 #include "records/verify.h"
 #include "scores/high_scores.h"
+#include "tests/records/padded_record.h"
 #include "tests/records/play_game.h"
 #include "tests/support/fakes.h"
 
@@ -248,6 +249,13 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
   rules[kMagic.size() + 3] = 'X';
   std::string version = good;
   version[kMagic.size()] = 2;
+  std::uint32_t body_len = 0;
+  std::memcpy(&body_len, good.data() + body_at, 4);
+  // Padded records: 31 bytes a frame, and 15 bytes a frame of one pattern.
+  const std::string wide =
+      padded::Encode(padded::Make({.restart_every = 400, .restarts = 10, .keys_per_frame = 6}));
+  const std::string airy =
+      padded::Encode(padded::Make({.restart_every = 400, .restarts = 30, .keys_per_frame = 2}));
   const struct {
     const char* name;
     std::string bytes;
@@ -267,6 +275,9 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
       {"no frames", with(frames_at, 0), "frames"},
       {"absurd body", with(body_at, 0xfffffff0u), "body"},
       {"absurd packed size", with(body_at + 4, 0xfffffff0u), "truncated"},
+      {"a body other than its zstd frame says", with(body_at, body_len + 1), "damaged body"},
+      {"more body than 16 bytes a frame", wide, "bytes for"},
+      {"a body packed over 8 times smaller", airy, "bytes packed into"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +285,20 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
     EXPECT_EQ(v.kind, Verdict::Kind::kUnreadable);
     EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
     EXPECT_EQ(v.reason.find('\n'), std::string::npos);
+    // Each is refused by the look at the header alone, for the same reason.
+    std::string why;
+    EXPECT_FALSE(CheckRecordHeader(c.bytes, kMaxFrames, why));
+    EXPECT_EQ(why, v.reason);
   }
+  std::string why;
+  const std::optional<RecordHeader> header = CheckRecordHeader(good, kMaxFrames, why);
+  ASSERT_TRUE(header) << why;
+  EXPECT_EQ(header->rules, kRulesId);
+  EXPECT_EQ(header->result.frames, p.record->result.frames);
+  EXPECT_EQ(header->result.score, p.record->result.score);
+  EXPECT_EQ(header->result.stamp, p.record->result.stamp);
+  EXPECT_EQ(header->body_bytes, body_len);
+  EXPECT_EQ(header->packed_bytes, good.size() - body_at - 8);
   const Verdict small = VerifyRecord(good, p.record->result.frames - 1);
   EXPECT_EQ(small.kind, Verdict::Kind::kUnreadable);
   EXPECT_NE(small.reason.find("allowed"), std::string::npos) << small.reason;
