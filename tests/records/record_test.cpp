@@ -17,6 +17,7 @@
 #include "scores/high_scores.h"
 #include "tests/records/padded_record.h"
 #include "tests/records/play_game.h"
+#include "tests/records/repack.h"
 #include "tests/support/fakes.h"
 
 namespace potamop::records {
@@ -151,6 +152,39 @@ TEST(RecordTest, AltUpAbandonsTheGameBeingRecorded) {
   EXPECT_EQ(p.record->result.frames, played - 100 + 1);
   EXPECT_NE(StartBytes(p.record->start), StartBytes(whole.record->start));
   EXPECT_EQ(VerifyRecord(Encode(*p.record), kMaxFrames).kind, Verdict::Kind::kVerified);
+}
+
+// A record holds one game, from its own set-up frame to its game over: an
+// input before the set-up frame, or a new game set up inside (the Alt+Up a
+// game abandoned by it would need), is refused with its reason, whatever
+// the check values say (a padded record's are the game's own).
+TEST(RecordTest, ARecordHoldsOneGameFromItsSetUpToItsGameOver) {
+  const padded::Plan plan{.seed = 3, .restart_every = 200, .restarts = 0, .keys_per_frame = 1};
+  const Record one = padded::Make(plan);
+  const Verdict proved = VerifyRecord(padded::Encode(one), kMaxFrames);
+  ASSERT_EQ(proved.kind, Verdict::Kind::kVerified) << proved.reason << " at " << proved.frame;
+
+  Record two = padded::Make({.seed = 3, .restart_every = 200, .restarts = 1, .keys_per_frame = 1});
+  ASSERT_GT(two.result.frames, one.result.frames);
+  const std::string bytes = padded::Encode(two);
+  const Verdict v = VerifyRecord(bytes, kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(v.frame, 200);
+  EXPECT_EQ(v.reason,
+            "a new game is set up here; a record holds one game, from its set-up frame to its game over");
+  EXPECT_EQ(v.digest, "");
+  const Identity id = IdentifyRecord(bytes, kMaxFrames);
+  EXPECT_FALSE(id.readable);
+  EXPECT_EQ(id.reason, "frame 200: " + v.reason);
+  EXPECT_EQ(id.digest, "");
+
+  std::vector<repack::FrameInputs> frames = repack::DecodeInputs(one);
+  frames[0].events.push_back(InputEvent{InputEvent::Kind::kMove, 5, 5});
+  Record early = one;
+  early.inputs = repack::EncodeInputs(frames, early.start.pointer_x, early.start.pointer_y);
+  std::string reason;
+  EXPECT_FALSE(DecodeRecord(padded::Encode(early), kMaxFrames, reason));
+  EXPECT_EQ(reason, "frame 1: inputs before the game's set-up");
 }
 
 // Re-encodes the inputs with the pointer held at (x, y) for frames at to
@@ -330,8 +364,9 @@ TEST(RecordTest, UnpackedFormReadsAsTheSameRecord) {
 
 // The bytes of known games, written before the record code was split into
 // its layers: the start state, inputs and check values (the body before it
-// is packed, whose packing depends on zstd's version) and the digest. A
-// field moved, dropped or written another way shows here.
+// is packed, whose packing depends on zstd's version), and the digests of
+// their games since the digest takes only what play reads. A field moved,
+// dropped or written another way shows here.
 TEST(RecordTest, KnownGamesKeepTheirBytesAndDigests) {
   const auto hex = [](std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -361,12 +396,12 @@ TEST(RecordTest, KnownGamesKeepTheirBytesAndDigests) {
     const char* digest;
   } games[] = {
       {"idle", *PlayGame(1, Idle).record, "ac6e82a2e1f221a648bf80cbc4735d62ff1d15c448463b060834d73431bd3db1",
-       "3a7f8b9175765600d213411f2cb38c7c1eb7fb8f4ce408b3f9ceb1f4b27eb9f0"},
+       "903aa1607dc465531fe6990e19d943662cfb5c1806b303c1abf3cd59cc58ce16"},
       {"chaser", *PlayGame(5, Chaser).record,
        "d14ccc9e2cd22d3abd2d760250d39bc99ee3e0dcc2b95222190eb788cfff2a6b",
-       "02c5c275966b69597d8c4da98235e7f5541a437eabfe58298106f560629b42af"},
+       "bf39f8d27efc1fade80bb47479c68a21ca83ce7dde66fd3b70ec6203425a10ca"},
       {"odd start", odd, "cb0fe2b44b8b421d703ae8d38ff617c3c8ef3779c7a2743128fdd1dc78b1093b",
-       "f5497cc6566ca9d5a4d1656edd9dba588ed58de0dd87f9ef4752e4b3c37e54b7"},
+       "6a7b6215688beb94c1f2b6d9a32bb661f7bacda103258ed88b2e2442dae0b657"},
   };
   for (const auto& g : games) {
     SCOPED_TRACE(g.name);
