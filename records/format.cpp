@@ -165,17 +165,15 @@ std::optional<Header> ReadHeader(std::string_view bytes, std::int64_t max_frames
     return fail("claims a body too small for its frames");
   if (packed_len > c.Left()) return fail("truncated");
   if (packed_len < c.Left()) return fail("bytes after the end of the record");
+  if (form == BodyForm::kUnpacked && packed_len != body_len) return fail("not unpacked");
   // Before anything is unpacked: a small file cannot make a reader allocate
   // and walk a large body.
   if (body_len > kMaxUnpackRatio * std::size_t{packed_len} + kMaxStateBytes)
     return fail("claims a body of " + std::to_string(body_len) + " bytes packed into " +
                 std::to_string(packed_len));
   h.body = c.Bytes(packed_len);
-  if (form == BodyForm::kUnpacked) {
-    if (packed_len != body_len) return fail("not unpacked");
-  } else if (!PackedBodyDeclares(h.body, body_len)) {
+  if (form == BodyForm::kPacked && !PackedBodyDeclares(h.body, body_len))
     return fail("truncated or damaged body");
-  }
   r.body_bytes = body_len;
   r.packed_bytes = packed_len;
   return h;

@@ -104,10 +104,11 @@ std::optional<std::string> EncodeRecord(const Record& record, std::string& error
 // frames (at most `max_frames`), the time of game over, the body's sizes
 // (unpacked within kMaxBodyBytes, kMaxBodyBytesPerFrame a frame and
 // kMaxUnpackRatio times its packed bytes) and the zstd frame's own header
-// (one frame, the file's end, declaring the body's size). It costs a few
-// microseconds whatever the record, allocates only the rules and the stamp,
-// and refuses (nothing, with a one-line reason) what DecodeRecord would
-// refuse for any of these; DecodeRecord does the rest.
+// (one frame, the file's end, declaring the body's size). It reads nothing
+// of the body but the zstd frame's block headers (microseconds for a file of
+// a megabyte), allocates only the rules and the stamp, and refuses (nothing,
+// with a one-line reason) what DecodeRecord would refuse for any of these,
+// for the same reason; DecodeRecord does the rest.
 struct RecordHeader {
   std::string rules;
   Result result;
