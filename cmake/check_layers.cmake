@@ -2,15 +2,13 @@
 # platform/ includes SDL, SDL_ttf or fontconfig:
 #   cmake -DSOURCE_DIR=<top folder> -P check_layers.cmake
 # Layers, lowest first: base (what every layer shares), files, platform,
-# assets, scores, game, records, app, replay
-# (the window library in platform/ plays sounds, so it sees
-# assets/catalogue.h); web/ (the browser viewer) stands on records, and
-# ranking/, the web server, on web/.
+# assets, scores, game, records, app, replay; web/ (the browser viewer)
+# stands on records, and ranking/, the web server, on web/.
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed_base base)
 set(allowed_files files base)
-set(allowed_platform platform assets files base)
+set(allowed_platform platform files base)
 set(allowed_assets assets platform files base)
 set(allowed_scores scores platform files base)
 set(allowed_game game scores assets platform files base)
