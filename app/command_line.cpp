@@ -40,37 +40,32 @@ bool ParseScale(const std::string& text, int& scale) {
 
 }  // namespace
 
-GameCommand ParseGameCommandLine(const std::vector<std::string>& args) {
+base::Result<GameCommand> ParseGameCommandLine(const std::vector<std::string>& args) {
   GameCommand command;
   bool help = false, version = false;
-  const auto fail = [&](std::string why) {
-    command.action = GameCommand::Error;
-    command.error = std::move(why);
-    return command;
-  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i], value;
     const bool has_value = SplitValue(args[i], name, value);
     if (name == "--scale") {
       if (!has_value) {
-        if (i + 1 == args.size()) return fail("--scale needs a number from 1 to 8");
+        if (i + 1 == args.size()) return base::Fail("--scale needs a number from 1 to 8");
         value = args[++i];
       }
       if (!ParseScale(value, command.options.scale)) {
-        return fail("--scale needs a number from 1 to 8, not '" + value + "'");
+        return base::Fail("--scale needs a number from 1 to 8, not '" + value + "'");
       }
       continue;
     }
     if (name == "--watch") {
       if (!has_value) {
-        if (i + 1 == args.size()) return fail("--watch needs a record file");
+        if (i + 1 == args.size()) return base::Fail("--watch needs a record file");
         value = args[++i];
       }
-      if (value.empty()) return fail("--watch needs a record file");
+      if (value.empty()) return base::Fail("--watch needs a record file");
       command.options.watch = value;
       continue;
     }
-    if (has_value) return fail("option " + name + " takes no value");
+    if (has_value) return base::Fail("option " + name + " takes no value");
     if (name == "--fullscreen") {
       command.options.full_screen = true;
     } else if (name == "--help" || name == "-h") {
@@ -78,9 +73,9 @@ GameCommand ParseGameCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--version") {
       version = true;
     } else if (!name.empty() && name[0] == '-') {
-      return fail("unknown option '" + name + "'");
+      return base::Fail("unknown option '" + name + "'");
     } else {
-      return fail("unexpected argument '" + name + "'");
+      return base::Fail("unexpected argument '" + name + "'");
     }
   }
   if (help)

@@ -2,9 +2,10 @@
 // before any window opens.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace potamop {
 
@@ -14,17 +15,16 @@ struct GameOptions {
   std::string watch;  // --watch FILE: a game record to watch; empty: play
 };
 
-// What the command line asks for. For Error, `error` holds one line naming
-// the fault.
+// What the command line asks for.
 struct GameCommand {
-  enum Action { Play, Help, Version, Error } action = Play;
+  enum Action { Play, Help, Version } action = Play;
   GameOptions options;
-  std::string error;
 };
 
-// The arguments after the program name. "--scale N" and "--scale=N" are the
-// same; --help and --version win over everything else that is well formed.
-GameCommand ParseGameCommandLine(const std::vector<std::string>& args);
+// The arguments after the program name, or one line naming the fault.
+// "--scale N" and "--scale=N" are the same; --help and --version win over
+// everything else that is well formed.
+base::Result<GameCommand> ParseGameCommandLine(const std::vector<std::string>& args);
 
 // The help text; it ends with a newline.
 const char* GameUsage();

@@ -1,7 +1,6 @@
 // ポタモップ: start-up, the frame loop and shut-down of the game's window.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -89,7 +88,12 @@ int main(int argc, char** argv) {
   // the game still saves its table.
   std::signal(SIGPIPE, SIG_IGN);
   // --- the command line, before any window ---
-  const GameCommand command = ParseGameCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+  const base::Result<GameCommand> parsed = ParseGameCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+  if (!parsed) {
+    std::fprintf(stderr, "potamop: %s\n%s", parsed.error().c_str(), GameUsage());
+    return 2;
+  }
+  const GameCommand& command = *parsed;
   switch (command.action) {
     case GameCommand::Help:
       std::fputs(GameUsage(), stdout);
@@ -97,9 +101,6 @@ int main(int argc, char** argv) {
     case GameCommand::Version:
       std::puts("potamop " POTAMOP_VERSION);
       return 0;
-    case GameCommand::Error:
-      std::fprintf(stderr, "potamop: %s\n%s", command.error.c_str(), GameUsage());
-      return 2;
     case GameCommand::Play:
       break;
   }
@@ -108,10 +109,9 @@ int main(int argc, char** argv) {
   // The window and the sound as the player left them; a file that cannot be
   // used costs only these settings.
   const std::string settings_path = SettingsPath();
-  std::string complaint;
-  Settings settings = LoadSettings(settings_path, complaint);
-  if (!complaint.empty())
-    std::fprintf(stderr, "potamop: %s; using the default settings\n", complaint.c_str());
+  const base::Result<Settings> loaded = LoadSettings(settings_path);
+  if (!loaded) std::fprintf(stderr, "potamop: %s; using the default settings\n", loaded.error().c_str());
+  Settings settings = loaded.value_or(Settings{});
   SdlErrorBox errors;
   // --watch FILE: an unreadable record gets the error box and status 2.
   std::optional<records::Record> record;
@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
   errors.SetOwner(nullptr);
   form.Destroy();  // writes hisc.dat (not when watching)
   if (!settings_path.empty()) {
-    if (const int err = SaveSettings(settings_path, settings); err != 0)
-      std::fprintf(stderr, "potamop: %s not saved: %s\n", settings_path.c_str(), std::strerror(err));
+    if (const base::Status saved = SaveSettings(settings_path, settings); !saved)
+      std::fprintf(stderr, "potamop: %s not saved: %s\n", settings_path.c_str(), saved.error().c_str());
   }
   window.FinaliseDisplay();
   form.DisplayFinalized(window.NowMs());

@@ -75,7 +75,7 @@ std::string FormatSettings(const Settings& s) {
   return text;
 }
 
-bool ParseSettings(std::string_view text, Settings& out, std::string& why) {
+base::Result<Settings> ParseSettings(std::string_view text) {
   Settings s;
   std::string section;
   int number = 0;
@@ -85,8 +85,7 @@ bool ParseSettings(std::string_view text, Settings& out, std::string& why) {
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     ++number;
     const auto fault = [&](const std::string& what) {
-      why = "line " + std::to_string(number) + ": " + what;
-      return false;
+      return base::Fail("line " + std::to_string(number) + ": " + what);
     };
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
@@ -115,8 +114,7 @@ bool ParseSettings(std::string_view text, Settings& out, std::string& why) {
     }
     if (!good) return fault("bad value \"" + std::string(value) + "\" for " + key);
   }
-  out = s;
-  return true;
+  return s;
 }
 
 std::string SettingsPath() {
@@ -132,44 +130,41 @@ std::string SettingsPath() {
   return (base / "potamop" / "settings.ini").string();
 }
 
-Settings LoadSettings(const std::string& path, std::string& complaint) {
-  Settings settings;
-  complaint.clear();
-  if (path.empty()) return settings;
-  int fd = -1;
-  if (const int err = files::OpenRegularFile(path, fd); err != 0) {
-    if (err == ENOENT) return settings;  // the first start
-    complaint = path + ": " + (err == files::kNotRegularFile ? "not a regular file" : std::strerror(err));
-    return settings;
+base::Result<Settings> LoadSettings(const std::string& path) {
+  if (path.empty()) return Settings{};
+  const base::Result<int> opened = files::OpenRegularFile(path);
+  if (!opened) {
+    if (opened.code() == ENOENT) return Settings{};  // the first start
+    return base::Fail(path + ": " + opened.error());
   }
+  const int fd = *opened;
   std::string text;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      complaint = path + ": " + std::strerror(errno);
+      const int err = errno;
       ::close(fd);
-      return settings;
+      return base::Fail(path + ": " + std::strerror(err));
     }
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     if (text.size() > kMaxBytes) {
-      complaint = path + ": larger than " + std::to_string(kMaxBytes / 1024) + " KiB";
       ::close(fd);
-      return settings;
+      return base::Fail(path + ": larger than " + std::to_string(kMaxBytes / 1024) + " KiB");
     }
   }
   ::close(fd);
-  std::string why;
-  if (!ParseSettings(text, settings, why)) complaint = path + ": " + why;
+  base::Result<Settings> settings = ParseSettings(text);
+  if (!settings) return base::Fail(path + ": " + settings.error());
   return settings;
 }
 
-int SaveSettings(const std::string& path, const Settings& settings) {
+base::Status SaveSettings(const std::string& path, const Settings& settings) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (ec) return ec.value();
+  if (ec) return files::ErrnoFailure(ec.value());
   files::OutputOptions options;
   options.non_regular = files::NonRegular::kRefuse;
   options.remove_stale = true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace potamop {
 
 struct Settings {
@@ -29,22 +31,21 @@ std::string FormatSettings(const Settings& settings);
 // Reads the text of settings.ini. Blank lines and lines starting with '#'
 // or ';' are skipped; a setting left out keeps its default. Anything else
 // it does not know (a section, a key, a value out of range, a line without
-// '=') makes the whole text malformed: false, `why` names the line, and
-// `out` is left as it was.
-bool ParseSettings(std::string_view text, Settings& out, std::string& why);
+// '=') makes the whole text malformed: the reason names the line.
+base::Result<Settings> ParseSettings(std::string_view text);
 
 // $XDG_CONFIG_HOME/potamop/settings.ini, or ~/.config/potamop/settings.ini
 // when XDG_CONFIG_HOME is unset, empty or not absolute; empty when there is
 // no home either.
 std::string SettingsPath();
 
-// The file's settings. A missing file (or an empty path) gives the defaults
-// and no complaint; one that cannot be read or is malformed gives the
-// defaults and one line in `complaint`.
-Settings LoadSettings(const std::string& path, std::string& complaint);
+// The file's settings. A missing file (or an empty path) gives the
+// defaults; one that cannot be read or is malformed fails with one line
+// that starts with the path, and the game then takes the defaults.
+base::Result<Settings> LoadSettings(const std::string& path);
 
 // Writes the file whole or not at all (a temporary file renamed over it),
-// making its folder when missing. 0 or an errno value.
-int SaveSettings(const std::string& path, const Settings& settings);
+// making its folder when missing.
+base::Status SaveSettings(const std::string& path, const Settings& settings);
 
 }  // namespace potamop

@@ -8,6 +8,13 @@
 # Own headers: app/form1.h, the main window's handlers, is included in app/
 # only; every other program that runs the game (the replay bench, the
 # benchmarks, the tests) builds it through app/game_window.h.
+# Inside ranking/, lowest first: board (the store's interface, periods, the
+# clock, cursors), storage (the SQL and the two databases) and submissions
+# (checks, refusals, proofs, stills) on board, views (the pages' HTML, texts,
+# feeds, JSON) on submissions; http (the transport, forms, the client's
+# address) on none of them, so it knows no route; routes on all of them, and
+# main.cpp and the options at ranking/'s top likewise. Only http/ includes
+# Boost.Beast: views/ and storage/ know no HTTP.
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed_base base)
@@ -58,6 +65,40 @@ foreach(folder ${layers} ${others})
     endforeach()
   endforeach()
 endforeach()
+set(allowed_ranking_board board)
+set(allowed_ranking_storage storage board)
+set(allowed_ranking_submissions submissions board)
+set(allowed_ranking_views views submissions board)
+set(allowed_ranking_http http)
+set(allowed_ranking_routes routes http views submissions board storage)
+set(ranking_parts board storage submissions views http routes)
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/ranking ${SOURCE_DIR}/ranking/*.h ${SOURCE_DIR}/ranking/*.cpp)
+foreach(file ${files})
+  set(part "")
+  if(file MATCHES "^([a-z_]+)/")
+    set(part ${CMAKE_MATCH_1})
+    if(NOT part IN_LIST ranking_parts)
+      message(SEND_ERROR "ranking/${file}: ranking/${part}/ is no part the layers know")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/ranking/${file} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${lines})
+    if(NOT part STREQUAL "http" AND line MATCHES "<boost/beast")
+      message(SEND_ERROR "ranking/${file}: only ranking/http/ includes Boost.Beast: ${line}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+    if(part AND line MATCHES "\"ranking/([a-z_]+)/" AND NOT CMAKE_MATCH_1 IN_LIST allowed_ranking_${part})
+      message(SEND_ERROR "ranking/${file}: ranking/${part}/ may not include ranking/${CMAKE_MATCH_1}/: ${line}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+    if(part AND line MATCHES "\"ranking/[a-z_]+\\.h\"")
+      message(SEND_ERROR "ranking/${file}: ranking/${part}/ may not include ranking/'s top: ${line}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
 if(faults EQUAL 0)
   message(STATUS "layers: every include points down, and own headers stay in their folders")
 endif()

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace potamop::files {
@@ -85,6 +86,10 @@ bool NamelessPossible() { return !g_named_only && ::access("/proc/self/fd", X_OK
 
 }  // namespace
 
+base::Failure ErrnoFailure(int err) {
+  return base::Fail(err == kNotRegularFile ? "not a regular file" : std::strerror(err), err);
+}
+
 void UseNamedTemporariesOnly(bool named_only) { g_named_only = named_only; }
 
 bool IsTemporaryName(std::string_view entry, std::string_view name) {
@@ -98,55 +103,55 @@ bool IsTemporaryName(std::string_view entry, std::string_view name) {
   return true;
 }
 
-int Resolve(const std::string& path, Destination& out) {
+base::Result<Destination> Resolve(const std::string& path) {
+  Destination out;
   std::string p = path;
   for (int links = 0;; ++links) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno;
+      if (errno != ENOENT) return ErrnoFailure(errno);
       out.path = p;
       out.exists = false;
-      return 0;
+      return out;
     }
     if (!S_ISLNK(st.st_mode)) {
       out.path = p;
       out.exists = true;
       out.st = st;
-      return 0;
+      return out;
     }
-    if (links == kMaxLinks) return ELOOP;
+    if (links == kMaxLinks) return ErrnoFailure(ELOOP);
     std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
     const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) == target.size()) return ENAMETOOLONG;  // changed meanwhile
+    if (n < 0) return ErrnoFailure(errno);
+    if (static_cast<std::size_t>(n) == target.size()) return ErrnoFailure(ENAMETOOLONG);  // changed meanwhile
     const std::string to(target.data(), static_cast<std::size_t>(n));
-    if (to.empty()) return ENOENT;
+    if (to.empty()) return ErrnoFailure(ENOENT);
     p = to[0] == '/' ? to : Join(FolderOf(p), to);
   }
 }
 
-int OpenRegularFile(const std::string& path, int& fd) {
+base::Result<int> OpenRegularFile(const std::string& path) {
   // Asked first, so that nothing but a regular file is ever opened: opening
   // a FIFO waits for a writer, and opening a device can do anything.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+  if (::stat(path.c_str(), &st) != 0) return ErrnoFailure(errno);
+  if (!S_ISREG(st.st_mode)) return ErrnoFailure(kNotRegularFile);
   // Non-blocking, in case something else took its place meanwhile.
   const int f = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (f < 0) return errno;
+  if (f < 0) return ErrnoFailure(errno);
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = S_ISREG(st.st_mode) ? errno : kNotRegularFile;
     ::close(f);
-    return err;
+    return ErrnoFailure(err);
   }
   const int flags = ::fcntl(f, F_GETFL);
   if (flags < 0 || ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int err = errno;
     ::close(f);
-    return err;
+    return ErrnoFailure(err);
   }
-  fd = f;
-  return 0;
+  return f;
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -163,7 +168,7 @@ void OutputFile::Discard() {
   errno = saved;
 }
 
-int OutputFile::Open(const std::string& path, const OutputOptions& options) {
+base::Status OutputFile::Open(const std::string& path, const OutputOptions& options) {
   Discard();
   committed_ = false;
   in_place_ = false;
@@ -171,20 +176,21 @@ int OutputFile::Open(const std::string& path, const OutputOptions& options) {
   written_ = 0;
   if (path == "-") {
     fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd_ < 0) return errno;
+    if (fd_ < 0) return ErrnoFailure(errno);
     in_place_ = true;
-    return 0;
+    return {};
   }
-  Destination d;
-  if (const int err = Resolve(path, d)) return err;
+  const base::Result<Destination> resolved = Resolve(path);
+  if (!resolved) return resolved.failure();
+  const Destination& d = *resolved;
   dest_ = d.path;
   if (d.exists && !S_ISREG(d.st.st_mode)) {
-    if (options.non_regular == NonRegular::kRefuse) return kNotRegularFile;
+    if (options.non_regular == NonRegular::kRefuse) return ErrnoFailure(kNotRegularFile);
     // Never created, truncated or replaced: a folder fails here (EISDIR).
     fd_ = OpenRetrying(dest_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return errno;
+    if (fd_ < 0) return ErrnoFailure(errno);
     in_place_ = true;
-    return 0;
+    return {};
   }
   folder_ = FolderOf(dest_);
   base_ = NameOf(dest_);
@@ -211,31 +217,31 @@ int OutputFile::Open(const std::string& path, const OutputOptions& options) {
     }
   }
 
-  if (const int err = OpenTemporary()) return err;
+  if (base::Status opened = OpenTemporary(); !opened) return opened;
   if (d.exists) {
     struct stat mine {};
-    if (::fstat(fd_, &mine) != 0) return errno;
+    if (::fstat(fd_, &mine) != 0) return ErrnoFailure(errno);
     if (options.keep_owner && (mine.st_uid != d.st.st_uid || mine.st_gid != d.st.st_gid) &&
         ::fchown(fd_, d.st.st_uid, d.st.st_gid) != 0) {
       // Only the owner's right could give it back its file: rewrite it in place.
       Discard();
       fd_ = OpenRetrying(dest_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd_ < 0) return errno;
+      if (fd_ < 0) return ErrnoFailure(errno);
       in_place_ = true;
-      return 0;
+      return {};
     }
     // After the owner: a change of owner clears the set-id bits.
-    if (::fchmod(fd_, d.st.st_mode & 07777) != 0) return errno;
+    if (::fchmod(fd_, d.st.st_mode & 07777) != 0) return ErrnoFailure(errno);
   }
-  return 0;
+  return {};
 }
 
-int OutputFile::OpenTemporary() {
+base::Status OutputFile::OpenTemporary() {
   if (NamelessPossible()) {
     fd_ = OpenRetrying(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       nameless_ = true;
-      return 0;
+      return {};
     }
     // A file system without nameless files: a named one, below.
   }
@@ -244,33 +250,35 @@ int OutputFile::OpenTemporary() {
     fd_ = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temp_ = name;
-      return 0;
+      return {};
     }
-    if (errno != EEXIST) return errno;
+    if (errno != EEXIST) return ErrnoFailure(errno);
   }
-  return EEXIST;
+  return ErrnoFailure(EEXIST);
 }
 
-int OutputFile::Write(std::string_view bytes) {
-  if (fd_ < 0) return EBADF;
-  if (!WriteAll(fd_, bytes)) return errno;
+base::Status OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return ErrnoFailure(EBADF);
+  if (!WriteAll(fd_, bytes)) return ErrnoFailure(errno);
   written_ += bytes.size();
-  return 0;
+  return {};
 }
 
-int OutputFile::Commit() {
-  if (fd_ < 0) return EBADF;
+base::Status OutputFile::Commit() {
+  if (fd_ < 0) return ErrnoFailure(EBADF);
   if (in_place_) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0 || ::fsync(fd_) != 0) return errno;
+      if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0 || ::fsync(fd_) != 0)
+        return ErrnoFailure(errno);
     }
     const int fd = fd_;
     fd_ = -1;
     committed_ = true;
-    return ::close(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0) return ErrnoFailure(errno);
+    return {};
   }
-  if (::fsync(fd_) != 0) return errno;
+  if (::fsync(fd_) != 0) return ErrnoFailure(errno);
   if (nameless_) {
     // The name appears only now, already complete, just before the rename.
     char self[64];
@@ -280,28 +288,28 @@ int OutputFile::Commit() {
       if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp_ = name;
       } else if (errno != EEXIST || attempt == 100) {
-        return errno;
+        return ErrnoFailure(errno);
       }
     }
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) return errno;
-  if (::rename(temp_.c_str(), dest_.c_str()) != 0) return errno;
+  if (::close(fd) != 0) return ErrnoFailure(errno);
+  if (::rename(temp_.c_str(), dest_.c_str()) != 0) return ErrnoFailure(errno);
   committed_ = true;
   temp_.clear();
 
   // The rename is only lasting once the folder is on disk too. A folder the
   // file system cannot sync (EINVAL), or that may be written but not read,
   // is no failure: the new file is in place either way.
-  if (folder_fd_ >= 0 && ::fsync(folder_fd_) != 0 && errno != EINVAL) return errno;
-  return 0;
+  if (folder_fd_ >= 0 && ::fsync(folder_fd_) != 0 && errno != EINVAL) return ErrnoFailure(errno);
+  return {};
 }
 
-int WriteWholeFile(const std::string& path, std::string_view bytes, const OutputOptions& options) {
+base::Status WriteWholeFile(const std::string& path, std::string_view bytes, const OutputOptions& options) {
   OutputFile out;
-  if (const int err = out.Open(path, options)) return err;
-  if (const int err = out.Write(bytes)) return err;
+  if (base::Status opened = out.Open(path, options); !opened) return opened;
+  if (base::Status written = out.Write(bytes); !written) return written;
   return out.Commit();
 }
 

@@ -4,7 +4,7 @@
 // a failure or a kill at any moment leaves the old file as it was; nothing
 // ever removes the file aimed at. Anything else that is not a regular file
 // (standard output given as "-", a FIFO, a device) is written in place, or
-// refused. Needs nothing but the C library.
+// refused. Needs nothing but the C library and base/.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,11 +13,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace potamop::files {
 
-// Returned instead of an errno value for a path that leads to something
-// other than a regular file when such things are refused.
+// Every failure here carries the errno value behind it as its code(), and
+// the system's text for it as its reason; a path that leads to something
+// other than a regular file, where such things are refused, has the code
+// kNotRegularFile and the reason "not a regular file".
 inline constexpr int kNotRegularFile = -1;
+
+// The failure for an errno value (or kNotRegularFile).
+base::Failure ErrnoFailure(int err);
 
 // Where a path leads once the symbolic links of its last part are followed
 // (at most 40 of them, then ELOOP).
@@ -26,14 +33,13 @@ struct Destination {
   bool exists = false;
   struct stat st {};  // valid when `exists`
 };
-// 0 or an errno value.
-int Resolve(const std::string& path, Destination& out);
+base::Result<Destination> Resolve(const std::string& path);
 
 // Opens a regular file for reading, directly or through links, without ever
 // opening anything else: a FIFO, a device, a socket or a folder gives
-// kNotRegularFile, and nothing waits on it. 0 (with `fd` set) or an errno
-// value.
-int OpenRegularFile(const std::string& path, int& fd);
+// kNotRegularFile, and nothing waits on it. The open file descriptor, for
+// the caller to close.
+base::Result<int> OpenRegularFile(const std::string& path);
 
 enum class NonRegular {
   kWriteInPlace,  // "-", a FIFO, a device: written as it is, never replaced
@@ -52,8 +58,7 @@ struct OutputOptions {
   bool remove_stale = false;
 };
 
-// One output file. Every call returns 0 or an errno value (or
-// kNotRegularFile). Until Commit() succeeds nothing at the destination has
+// One output file. Until Commit() succeeds nothing at the destination has
 // changed, unless it is written in place; a file never committed is
 // discarded by the destructor.
 class OutputFile {
@@ -63,15 +68,15 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  int Open(const std::string& path, const OutputOptions& options = {});
-  int Write(std::string_view bytes);
+  base::Status Open(const std::string& path, const OutputOptions& options = {});
+  base::Status Write(std::string_view bytes);
   // Syncs the new file and puts it in place (for a file written in place:
   // only checks that the writes reached it).
-  int Commit();
+  base::Status Commit();
   bool InPlace() const { return in_place_; }
 
  private:
-  int OpenTemporary();
+  base::Status OpenTemporary();
   void Discard();
 
   std::string dest_;    // the regular file to replace, or the file written in place
@@ -86,8 +91,9 @@ class OutputFile {
   std::uint64_t written_ = 0;
 };
 
-// Writes `bytes` as the whole new contents of `path`; 0 or an errno value.
-int WriteWholeFile(const std::string& path, std::string_view bytes, const OutputOptions& options = {});
+// Writes `bytes` as the whole new contents of `path`.
+base::Status WriteWholeFile(const std::string& path, std::string_view bytes,
+                            const OutputOptions& options = {});
 
 // The name a temporary file for `name` takes: "NAME.xxxxxx.tmp", six letters
 // or digits; true when `entry` is such a name.

@@ -10,18 +10,22 @@ namespace potamop {
 
 namespace {
 
-// Finishes a read begun on `png`; false (and `error`) when it fails.
-bool FinishRead(png_image& png, RgbImage& image, std::string& error) {
+// libpng's reason for a failure on `png`, which is then freed.
+base::Failure Failed(png_image& png) {
+  base::Failure failure = base::Fail(png.message);
+  png_image_free(&png);
+  return failure;
+}
+
+// Finishes a read begun on `png`.
+base::Result<RgbImage> FinishRead(png_image& png) {
   png.format = PNG_FORMAT_RGB;
+  RgbImage image;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
   image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
-  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-    error = png.message;
-    png_image_free(&png);
-    return false;
-  }
-  return true;
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return Failed(png);
+  return image;
 }
 
 }  // namespace
@@ -39,11 +43,10 @@ RgbImage FromSurface(const Surface& surface) {
   return img;
 }
 
-std::optional<std::string> EncodePng(const RgbImage& image, std::string& error) {
+base::Result<std::string> EncodePng(const RgbImage& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
-    error = "empty or malformed image";
-    return std::nullopt;
+    return base::Fail("empty or malformed image");
   }
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -52,55 +55,36 @@ std::optional<std::string> EncodePng(const RgbImage& image, std::string& error) 
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png, size, 0, image.rgb.data(), 0, nullptr)) {
-    error = png.message;
-    png_image_free(&png);
-    return std::nullopt;
-  }
+  if (!png_image_write_get_memory_size(png, size, 0, image.rgb.data(), 0, nullptr)) return Failed(png);
   std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
-    error = png.message;
-    png_image_free(&png);
-    return std::nullopt;
-  }
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr))
+    return Failed(png);
   bytes.resize(size);
   return bytes;
 }
 
-bool DecodePng(std::string_view bytes, RgbImage& image, std::string& error) {
+base::Result<RgbImage> DecodePng(std::string_view bytes) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    error = png.message;
-    png_image_free(&png);
-    return false;
-  }
-  return FinishRead(png, image, error);
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return Failed(png);
+  return FinishRead(png);
 }
 
-bool WritePng(const RgbImage& image, const std::string& path, std::string& error) {
+base::Status WritePng(const RgbImage& image, const std::string& path) {
   // Made in memory, then written whole: libpng's own file writer removes
   // the file it aimed at when a write fails, whatever that file was.
-  const std::optional<std::string> bytes = EncodePng(image, error);
-  if (!bytes) return false;
-  if (const int err = files::WriteWholeFile(path, *bytes)) {
-    error = std::strerror(err);
-    return false;
-  }
-  return true;
+  const base::Result<std::string> bytes = EncodePng(image);
+  if (!bytes) return bytes.failure();
+  return files::WriteWholeFile(path, *bytes);
 }
 
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
+base::Result<RgbImage> ReadPng(const std::string& path) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    error = png.message;
-    png_image_free(&png);
-    return false;
-  }
-  return FinishRead(png, image, error);
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return Failed(png);
+  return FinishRead(png);
 }
 
 }  // namespace potamop

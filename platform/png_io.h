@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/surface.h"
 
 namespace potamop {
@@ -21,14 +21,13 @@ struct RgbImage {
 
 RgbImage FromSurface(const Surface& surface);
 
-// The PNG file's bytes, or nothing (and `error` set) for an empty or
-// malformed image.
-std::optional<std::string> EncodePng(const RgbImage& image, std::string& error);
-// Any PNG as RGB; false (and `error` set) when it is not one.
-bool DecodePng(std::string_view bytes, RgbImage& image, std::string& error);
+// The PNG file's bytes; fails for an empty or malformed image.
+base::Result<std::string> EncodePng(const RgbImage& image);
+// Any PNG as RGB; fails when it is not one.
+base::Result<RgbImage> DecodePng(std::string_view bytes);
 
-// Each returns false and sets `error` when the file cannot be written or read.
-bool WritePng(const RgbImage& image, const std::string& path, std::string& error);
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error);
+// Each fails when the file cannot be written or read.
+base::Status WritePng(const RgbImage& image, const std::string& path);
+base::Result<RgbImage> ReadPng(const std::string& path);
 
 }  // namespace potamop

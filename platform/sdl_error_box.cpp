@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/sdl_window.h"
 #include "platform/surface.h"
 #include "platform/text_canvas.h"
@@ -33,20 +34,15 @@ constexpr std::uint32_t kIconRed = 0xD83B3B;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // Splits a UTF-8 text into lines no wider than `width`, breaking between
-// characters (Japanese has no spaces to break at) and at line feeds.
+// characters (Japanese has no spaces to break at) and at line feeds. A byte
+// that begins no well-formed sequence is a character of its own, as the
+// canvas draws it.
 std::vector<std::string> WrapText(TextCanvas& canvas, const std::string& text, int width) {
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0)
-      len = 4;
-    else if (lead >= 0xE0)
-      len = 3;
-    else if (lead >= 0xC0)
-      len = 2;
-    const std::string ch = text.substr(i, len);
-    i += len;
+    const std::size_t start = i;
+    base::DecodeUtf8OrReplacement(text, i);
+    const std::string ch = text.substr(start, i - start);
     if (ch == "\n") {
       lines.emplace_back();
       continue;

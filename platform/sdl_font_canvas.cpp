@@ -17,13 +17,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "platform/text_canvas.h"
 
 namespace potamop {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 // Proportional Japanese gothics, the first one found wins. Monapo's widths
 // are those the game's layout was made for: "Score" at size 18 fits the
 // 60 pixels right of x = 260, where the others run 2 to 5 pixels over (the
@@ -194,7 +194,7 @@ class Face {
     TTF_Font* font = font_.get();
     // The face's missing-glyph box stands for characters it lacks; asking
     // for them directly would let the shaper build them from parts.
-    if (!Lib().TTF_GlyphIsProvided32(font, cp)) cp = kReplacement;
+    if (!Lib().TTF_GlyphIsProvided32(font, cp)) cp = base::kReplacementCharacter;
     Glyph glyph;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
     if (Lib().TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return glyph;
@@ -247,7 +247,8 @@ class FontCanvas : public DeferredTextCanvas {
   int TextWidth(std::string_view utf8) override {
     Face& face = CurrentFace();
     long width = 0;
-    for (std::size_t at = 0; at < utf8.size();) width += face.Get(NextCodePoint(utf8, at)).advance;
+    for (std::size_t at = 0; at < utf8.size();)
+      width += face.Get(base::DecodeUtf8OrReplacement(utf8, at)).advance;
     return static_cast<int>(std::min<long>(width, std::numeric_limits<int>::max()));
   }
 
@@ -261,7 +262,7 @@ class FontCanvas : public DeferredTextCanvas {
     const std::uint32_t ink = PixelFromColor(FontColor());
     long pen = x;
     for (std::size_t at = 0; at < utf8.size();) {
-      const Glyph& glyph = face.Get(NextCodePoint(utf8, at));
+      const Glyph& glyph = face.Get(base::DecodeUtf8OrReplacement(utf8, at));
       for (const Glyph::Run& run : glyph.runs) {
         const long row = static_cast<long>(y) + run.dy;
         if (row < 0 || row >= Surface::kHeight) continue;
@@ -298,42 +299,6 @@ class FontCanvas : public DeferredTextCanvas {
 
 }  // namespace
 
-char32_t NextCodePoint(std::string_view s, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(at);
-  if (b0 < 0x80) {
-    ++at;
-    return b0;
-  }
-  int length = 0;
-  char32_t cp = 0, min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, cp = b0 & 0x07, min = 0x10000;
-  }
-  if (length == 0 || at + length > s.size()) {
-    ++at;
-    return kReplacement;
-  }
-  for (int k = 1; k < length; ++k) {
-    const unsigned char b = byte(at + k);
-    if ((b & 0xC0) != 0x80) {
-      ++at;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++at;
-    return kReplacement;
-  }
-  at += static_cast<std::size_t>(length);
-  return cp;
-}
-
 FontFace FindFontFace() {
   if (!Lib().FcInit()) throw FontError("Cannot read the font configuration (fontconfig)");
   for (const char* family : kFamilies) {
@@ -366,7 +331,7 @@ std::vector<char32_t> MissingGlyphs(std::string_view utf8) {
   const FontPtr font = OpenFace(FindFontFace(), 16);
   std::vector<char32_t> missing;
   for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t cp = NextCodePoint(utf8, at);
+    const char32_t cp = base::DecodeUtf8OrReplacement(utf8, at);
     if (!Lib().TTF_GlyphIsProvided32(font.get(), cp) &&
         std::find(missing.begin(), missing.end(), cp) == missing.end()) {
       missing.push_back(cp);

@@ -22,8 +22,4 @@ FontFace FindFontFace();
 // as boxes), in order of appearance, each once.
 std::vector<char32_t> MissingGlyphs(std::string_view utf8);
 
-// Decodes UTF-8; each byte that does not begin a well-formed sequence gives
-// U+FFFD and decoding goes on with the next byte. `at` advances.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& at);
-
 }  // namespace potamop

@@ -7,18 +7,18 @@
 #include <cstdio>
 #include <thread>
 
+#include "ranking/board/store.h"
 #include "ranking/options.h"
-#include "ranking/prover.h"
-#include "ranking/server.h"
-#include "ranking/store.h"
+#include "ranking/routes/server.h"
+#include "ranking/storage/open_store.h"
+#include "ranking/submissions/prover.h"
 
 using namespace potamop::ranking;
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
-    std::fprintf(stderr, "potamop-ranking: %s\n", error.c_str());
+    std::fprintf(stderr, "potamop-ranking: %s\n", options.error().c_str());
     return 2;
   }
   if (options->help) {
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   config.base = options->base;
   config.origin = options->origin;
   RankingServer server(*store, GameProver(), config);
-  if (const auto refused = server.Listen(options->host, options->port)) {
-    std::fprintf(stderr, "potamop-ranking: %s\n", refused->c_str());
+  if (const auto listening = server.Listen(options->host, options->port); !listening) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", listening.error().c_str());
     return 2;
   }
   const bool v6 = options->host.find(':') != std::string::npos;

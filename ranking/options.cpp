@@ -109,7 +109,7 @@ bool ParseOrigin(std::string text, Options& o) {
 
 }  // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+base::Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -123,32 +123,26 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       continue;
     }
     if (name != "--listen" && name != "--db" && name != "--base" && name != "--origin") {
-      error = "unknown option " + name;
-      return std::nullopt;
+      return base::Fail("unknown option " + name);
     }
     if (!value) {
       if (i + 1 == args.size()) {
-        error = name + " needs a value";
-        return std::nullopt;
+        return base::Fail(name + " needs a value");
       }
       value = args[++i];
     }
     if (name == "--listen" && !ParseListen(*value, o)) {
-      error = "--listen wants HOST:PORT (port 0 to 65535), not '" + *value + "'";
-      return std::nullopt;
+      return base::Fail("--listen wants HOST:PORT (port 0 to 65535), not '" + *value + "'");
     }
     if (name == "--base" && !ParseBase(*value, o)) {
-      error = "--base wants a path like /ranking (letters, digits, . _ ~ -), not '" + *value + "'";
-      return std::nullopt;
+      return base::Fail("--base wants a path like /ranking (letters, digits, . _ ~ -), not '" + *value + "'");
     }
     if (name == "--origin" && !ParseOrigin(*value, o)) {
-      error = "--origin wants http(s)://HOST[:PORT] with no path, not '" + *value + "'";
-      return std::nullopt;
+      return base::Fail("--origin wants http(s)://HOST[:PORT] with no path, not '" + *value + "'");
     }
     if (name == "--db") {
       if (value->empty()) {
-        error = "--db needs sqlite:FILE or a postgresql:// URL";
-        return std::nullopt;
+        return base::Fail("--db needs sqlite:FILE or a postgresql:// URL");
       }
       o.db = *value;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace potamop::ranking {
 
 struct Options {
@@ -16,9 +18,9 @@ struct Options {
   bool help = false;
 };
 
-// Reads the arguments after the program's name; on a bad one, `error` says
-// why in one line and the result is empty.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// Reads the arguments after the program's name; on a bad one, why in one
+// line.
+base::Result<Options> ParseOptions(const std::vector<std::string>& args);
 
 inline constexpr const char* kUsage =
     "usage: potamop-ranking [--listen HOST:PORT] [--db sqlite:FILE|postgresql://...] [--base PATH]\n"

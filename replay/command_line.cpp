@@ -45,33 +45,24 @@ std::optional<Shot> ParseShot(const std::string& arg) {
 
 }  // namespace
 
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+base::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
   Options o;
   bool have_script = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--dump" || a == "--shot") {
-      if (i + 1 == args.size()) {
-        error = a == "--dump" ? "--dump needs a file name" : "--shot needs FRAME:FILE.png";
-        return std::nullopt;
-      }
+      if (i + 1 == args.size())
+        return base::Fail(a == "--dump" ? "--dump needs a file name" : "--shot needs FRAME:FILE.png");
       const std::string& value = args[++i];
       if (a == "--dump") {
-        if (o.dump_path) {
-          error = "--dump given twice";
-          return std::nullopt;
-        }
-        if (value.empty()) {
-          error = "--dump needs a file name";
-          return std::nullopt;
-        }
+        if (o.dump_path) return base::Fail("--dump given twice");
+        if (value.empty()) return base::Fail("--dump needs a file name");
         o.dump_path = value;
       } else {
         auto shot = ParseShot(value);
         if (!shot) {
-          error = "bad --shot " + Quote(value) + ", expected FRAME:FILE.png with FRAME from 1 to " +
-                  std::to_string(kMaxFrame);
-          return std::nullopt;
+          return base::Fail("bad --shot " + Quote(value) + ", expected FRAME:FILE.png with FRAME from 1 to " +
+                            std::to_string(kMaxFrame));
         }
         o.shots.push_back(*shot);
       }
@@ -82,31 +73,26 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     } else if (a == "--version") {
       o.version = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + Quote(a);
-      return std::nullopt;
+      return base::Fail("unknown option " + Quote(a));
     } else if (!have_script) {
       o.script_path = a;
       have_script = true;
     } else {
-      error = "unexpected argument " + Quote(a);
-      return std::nullopt;
+      return base::Fail("unexpected argument " + Quote(a));
     }
   }
   if (o.help || o.version) return o;
-  if (!have_script || o.script_path.empty()) {
-    error = "no SCRIPT given";
-    return std::nullopt;
-  }
+  if (!have_script || o.script_path.empty()) return base::Fail("no SCRIPT given");
   return o;
 }
 
 const char* Usage() { return kUsage; }
 
-std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
+base::Result<std::string> ReadFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    error = "cannot read script " + Quote(path) + ": " + std::strerror(errno);
-    return std::nullopt;
+    const int err = errno;
+    return base::Fail("cannot read script " + Quote(path) + ": " + std::strerror(err));
   }
   // One byte past the bound is enough for the parser to refuse the script,
   // so an endless source (a device, a pipe) is never read to its end.
@@ -119,10 +105,7 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
   }
   const int err = std::ferror(f) ? errno : 0;
   std::fclose(f);
-  if (err != 0) {
-    error = "cannot read script " + Quote(path) + ": " + std::strerror(err);
-    return std::nullopt;
-  }
+  if (err != 0) return base::Fail("cannot read script " + Quote(path) + ": " + std::strerror(err));
   return text;
 }
 

@@ -27,13 +27,11 @@ constexpr std::size_t kDumpFlushBytes = 1 << 20;
 // replaced only once the whole dump is written.
 class DumpWriter {
  public:
-  bool Open(const std::string& path, std::string& error) {
-    if (const int err = file_.Open(path)) {
-      error = "cannot write dump " + Quote(path) + ": " + std::strerror(err);
-      return false;
-    }
+  base::Status Open(const std::string& path) {
+    if (const base::Status opened = file_.Open(path); !opened)
+      return base::Fail("cannot write dump " + Quote(path) + ": " + opened.error());
     open_ = true;
-    return true;
+    return {};
   }
   bool IsOpen() const { return open_; }
   std::string& Buffer() { return buffer_; }
@@ -41,7 +39,7 @@ class DumpWriter {
     if (buffer_.size() >= kDumpFlushBytes) Flush();
   }
   void Flush() {
-    if (ok_ && !buffer_.empty() && file_.Write(buffer_) != 0) ok_ = false;
+    if (ok_ && !buffer_.empty() && !file_.Write(buffer_)) ok_ = false;
     buffer_.clear();
   }
   // Writes what is left and puts the file in place; false if any write failed.
@@ -49,7 +47,7 @@ class DumpWriter {
     if (!open_) return true;
     Flush();
     open_ = false;
-    if (ok_ && file_.Commit() != 0) ok_ = false;
+    if (ok_ && !file_.Commit()) ok_ = false;
     return ok_;
   }
 
@@ -83,9 +81,9 @@ class ShotTaker {
     if (next_ >= shots_.size() || shots_[next_].frame != frame) return;
     const RgbImage image = FromSurface(surface);
     for (; next_ < shots_.size() && shots_[next_].frame == frame; ++next_) {
-      std::string error;
-      if (!WritePng(image, shots_[next_].path, error)) {
-        std::fprintf(stderr, "cannot write shot %s: %s\n", Quote(shots_[next_].path).c_str(), error.c_str());
+      if (const base::Status written = WritePng(image, shots_[next_].path); !written) {
+        std::fprintf(stderr, "cannot write shot %s: %s\n", Quote(shots_[next_].path).c_str(),
+                     written.error().c_str());
         ok_ = false;
       }
       shots_[next_].frame = 0;  // taken
@@ -144,9 +142,8 @@ class FramesDrawn {
 // that cannot be opened; then nothing has run).
 int OpenOutputs(const Options& options, DumpWriter& dump, std::unique_ptr<HeadlessDisplay>& display) {
   if (options.dump_path) {
-    std::string error;
-    if (!dump.Open(*options.dump_path, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const base::Status opened = dump.Open(*options.dump_path); !opened) {
+      std::fprintf(stderr, "%s\n", opened.error().c_str());
       return 2;
     }
   }
@@ -327,7 +324,6 @@ int RunRecord(const records::Record& record, const Options& options) {
 }
 
 int ReplayMain(const std::vector<std::string>& args) {
-  std::string error;
   if (!args.empty() && args[0] == "--verify") {
     if (args.size() == 1) {
       std::fprintf(stderr, "potamop-replay: --verify needs at least one record file\n%s", Usage());
@@ -335,9 +331,9 @@ int ReplayMain(const std::vector<std::string>& args) {
     }
     return VerifyFiles({args.begin() + 1, args.end()});
   }
-  const auto options = ParseCommandLine(args, error);
+  const base::Result<Options> options = ParseCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "potamop-replay: %s\n%s", error.c_str(), Usage());
+    std::fprintf(stderr, "potamop-replay: %s\n%s", options.error().c_str(), Usage());
     return 2;
   }
   if (options->help) {
@@ -348,22 +344,23 @@ int ReplayMain(const std::vector<std::string>& args) {
     std::puts("potamop-replay " POTAMOP_VERSION);
     return 0;
   }
-  const auto text = ReadFile(options->script_path, error);
+  const base::Result<std::string> text = ReadFile(options->script_path);
   if (!text) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", text.error().c_str());
     return 2;
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
-    const auto record = records::DecodeRecord(*text, records::kMaxFrames, error);
+    std::string reason;
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames, reason);
     if (!record) {
-      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), error.c_str());
+      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), reason.c_str());
       return 2;
     }
     return RunRecord(*record, *options);
   }
-  const auto script = ParseScript(*text, error);
+  const base::Result<Script> script = ParseScript(*text);
   if (!script) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", script.error().c_str());
     return 2;
   }
   return RunScript(*script, *options);

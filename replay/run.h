@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "records/format.h"
 #include "replay/script.h"
 
@@ -26,14 +27,13 @@ struct Options {
   bool version = false;  // --version
 };
 
-// The arguments after the program name. On failure returns nothing and sets
-// `error` to one line.
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+// The arguments after the program name; a failure's reason is one line.
+base::Result<Options> ParseCommandLine(const std::vector<std::string>& args);
 // The help text; it ends with a newline.
 const char* Usage();
 
-// Reads a whole file; on failure returns nothing and sets `error`.
-std::optional<std::string> ReadFile(const std::string& path, std::string& error);
+// Reads a whole script file.
+base::Result<std::string> ReadFile(const std::string& path);
 
 // Runs a parsed script in the current working directory. Returns the exit
 // status: 0 after a normal run, 1 when a dump or shot could not be written,

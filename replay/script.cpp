@@ -198,7 +198,7 @@ std::string Quote(std::string_view token) {
   return out;
 }
 
-std::optional<Script> ParseScript(std::string_view text, std::string& error) {
+base::Result<Script> ParseScript(std::string_view text) {
   Script script;
   std::int64_t line_no = 0;
   std::int64_t last_frame = 0;
@@ -217,8 +217,7 @@ std::optional<Script> ParseScript(std::string_view text, std::string& error) {
         throw LineError{"line longer than " + std::to_string(kMaxLineBytes) + " bytes"};
       }
     } catch (const LineError& e) {
-      error = "script line " + std::to_string(line_no) + ": " + e.message;
-      return std::nullopt;
+      return base::Fail("script line " + std::to_string(line_no) + ": " + e.message);
     }
     const auto f = Fields(line);
     if (f.empty() || f[0][0] == '#') continue;
@@ -241,8 +240,7 @@ std::optional<Script> ParseScript(std::string_view text, std::string& error) {
         throw LineError{"unknown directive " + Quote(f[0])};
       }
     } catch (const LineError& e) {
-      error = "script line " + std::to_string(line_no) + ": " + e.message;
-      return std::nullopt;
+      return base::Fail("script line " + std::to_string(line_no) + ": " + e.message);
     }
   }
   return script;

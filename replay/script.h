@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "game/game.h"
 #include "platform/services.h"
 
@@ -44,9 +44,9 @@ struct Script {
   std::int64_t LastFrame() const { return events.empty() ? 0 : events.back().frame; }
 };
 
-// Parses a whole script. On failure returns nothing and sets `error` to one
-// line such as `script line 7: unknown event "jump"`.
-std::optional<Script> ParseScript(std::string_view text, std::string& error);
+// Parses a whole script. A failure's reason is one line such as
+// `script line 7: unknown event "jump"`.
+base::Result<Script> ParseScript(std::string_view text);
 
 // A token for a message: in double quotes, bytes outside printable ASCII as
 // \xNN, cut short when long, so a message always stays one line.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/hex.h"
 #include "files/output_file.h"
 #include "scores/high_scores.h"
 
@@ -130,13 +131,6 @@ class ByteStream {
   bool at_end_ = false;
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A score's text: an optional sign and decimal digits within the 32-bit
 // range, or unsigned hexadecimal after "$", "x", "X", "0x" or "0X" whose
 // value fits in 32 bits, taken as that bit pattern ("$FFFFFFFF" is -1).
@@ -151,7 +145,7 @@ bool ParseNumber(std::string_view s, std::int32_t& out) {
     if (i == s.size()) return false;
     std::uint64_t v = 0;
     for (; i < s.size(); ++i) {
-      const int d = HexDigit(s[i]);
+      const int d = base::HexDigit(s[i]);
       if (d < 0) return false;
       v = v * 16 + static_cast<std::uint64_t>(d);
       if (v > 0xFFFFFFFFu) return false;
@@ -233,9 +227,9 @@ void ParseHighScores(HighScoreTable& table, std::string_view bytes) {
 }
 
 bool LoadHighScores(HighScoreTable& table, const std::string& path, const std::function<bool()>& stop) {
-  int raw = -1;
-  if (const int err = files::OpenRegularFile(path, raw)) throw ErrorFrom(err);
-  UniqueFd fd(raw);
+  const base::Result<int> opened = files::OpenRegularFile(path);
+  if (!opened) throw ErrorFrom(opened.code());
+  UniqueFd fd(*opened);
   ByteStream in(fd.Get(), stop);
   try {
     ReadPlaces(table, in);
@@ -271,8 +265,9 @@ std::string FormatHighScores(const HighScoreTable& table) {
 // replaced (code 5 too).
 void SaveHighScores(const HighScoreTable& table, const std::string& path) {
   const std::string bytes = FormatHighScores(table);
-  files::Destination dest;
-  if (const int err = files::Resolve(path, dest)) throw ErrorFrom(err);
+  const base::Result<files::Destination> resolved = files::Resolve(path);
+  if (!resolved) throw ErrorFrom(resolved.code());
+  const files::Destination& dest = *resolved;
   if (dest.exists && S_ISREG(dest.st.st_mode) &&
       ::faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
     throw ErrorFrom(errno);
@@ -281,7 +276,8 @@ void SaveHighScores(const HighScoreTable& table, const std::string& path) {
   options.non_regular = files::NonRegular::kRefuse;
   options.keep_owner = true;
   options.remove_stale = true;
-  if (const int err = files::WriteWholeFile(path, bytes, options)) throw ErrorFrom(err);
+  if (const base::Status saved = files::WriteWholeFile(path, bytes, options); !saved)
+    throw ErrorFrom(saved.code());
 }
 
 }  // namespace potamop

@@ -3,30 +3,45 @@
 
 #include "web/files.h"
 
+#define POTAMOP_EMBEDDED(symbol)      \
+  extern const std::uint8_t symbol[]; \
+  extern const std::size_t symbol##_size;
+
 namespace potamop::embedded {
-extern const std::uint8_t viewer_wasm[];
-extern const std::size_t viewer_wasm_size;
-extern const std::uint8_t viewer_js[];
-extern const std::size_t viewer_js_size;
-extern const std::uint8_t viewer_css[];
-extern const std::size_t viewer_css_size;
-extern const std::uint8_t viewer_font[];
-extern const std::size_t viewer_font_size;
-extern const std::uint8_t viewer_font_licence[];
-extern const std::size_t viewer_font_licence_size;
+POTAMOP_EMBEDDED(viewer_wasm)
+POTAMOP_EMBEDDED(viewer_js)
+POTAMOP_EMBEDDED(viewer_bridge_js)
+POTAMOP_EMBEDDED(viewer_controls_js)
+POTAMOP_EMBEDDED(viewer_hooks_js)
+POTAMOP_EMBEDDED(viewer_player_js)
+POTAMOP_EMBEDDED(viewer_screen_js)
+POTAMOP_EMBEDDED(viewer_sound_js)
+POTAMOP_EMBEDDED(viewer_words_js)
+POTAMOP_EMBEDDED(viewer_css)
+POTAMOP_EMBEDDED(viewer_font)
+POTAMOP_EMBEDDED(viewer_font_licence)
 }  // namespace potamop::embedded
 
 namespace potamop::web {
 
 namespace {
 std::string_view Bytes(const std::uint8_t* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
+constexpr std::string_view kScript = "text/javascript; charset=utf-8";
 }  // namespace
 
 std::span<const File> ViewerFiles() {
   using namespace potamop::embedded;
   static const File files[] = {
       {"viewer.wasm", "application/wasm", Bytes(viewer_wasm, viewer_wasm_size)},
-      {"viewer.js", "text/javascript; charset=utf-8", Bytes(viewer_js, viewer_js_size)},
+      // The script: the page's entry, and the modules it imports.
+      {"viewer.js", kScript, Bytes(viewer_js, viewer_js_size)},
+      {"bridge.js", kScript, Bytes(viewer_bridge_js, viewer_bridge_js_size)},
+      {"controls.js", kScript, Bytes(viewer_controls_js, viewer_controls_js_size)},
+      {"hooks.js", kScript, Bytes(viewer_hooks_js, viewer_hooks_js_size)},
+      {"player.js", kScript, Bytes(viewer_player_js, viewer_player_js_size)},
+      {"screen.js", kScript, Bytes(viewer_screen_js, viewer_screen_js_size)},
+      {"sound.js", kScript, Bytes(viewer_sound_js, viewer_sound_js_size)},
+      {"words.js", kScript, Bytes(viewer_words_js, viewer_words_js_size)},
       {"viewer.css", "text/css; charset=utf-8", Bytes(viewer_css, viewer_css_size)},
       {"viewer-font.ttf", "font/ttf", Bytes(viewer_font, viewer_font_size)},
       {"viewer-font-licence.txt", "text/plain; charset=utf-8",

@@ -1,8 +1,9 @@
 // The browser viewer's files: the game's rules built for WebAssembly, the
-// script that plays a record on a canvas with them, its style sheet, the
-// game's typeface cut down to the glyphs a game can show (with its licence)
-// and the icon. The score-ranking server serves them under
-// {base}/viewer/NAME from these bytes, built into it.
+// script that plays a record on a canvas with them (the page's entry and
+// the ES modules it imports), its style sheet, the game's typeface cut down
+// to the glyphs a game can show (with its licence) and the icon. The
+// score-ranking server serves them under {base}/viewer/NAME from these
+// bytes, built into it.
 #pragma once
 
 #include <span>

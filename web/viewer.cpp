@@ -1,5 +1,5 @@
 // The browser's viewer: a game record played with the game's own frames,
-// built for WebAssembly. The page's script (web/viewer.js) hands it the
+// built for WebAssembly. The page's script (web/script/) hands it the
 // record in its unpacked form, steps it frame by frame, puts the back
 // surface on its canvas and writes the frame's texts over it in the game's
 // typeface, and starts the sounds the frame started. Every check value is
@@ -11,19 +11,25 @@
 // frame (as in the window): the browser build has no C++ exceptions, so the
 // throw goes to the script (web/cxx_runtime.cpp), which then calls
 // viewer_frame_ended().
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/catalogue.h"
 #include "game/game.h"
 #include "platform/frame_timer.h"
+#include "platform/surface.h"
 #include "platform/text_canvas.h"
 #include "records/digest.h"
 #include "records/format.h"
 #include "records/playback.h"
+
+#include <wasi/api.h>
 
 #define POTAMOP_IMPORT(name) __attribute__((import_module("potamop"), import_name(#name)))
 
@@ -47,6 +53,73 @@ struct TextCommand {
   std::uint32_t brush;       // 0x00RRGGBB
   std::uint32_t at, length;  // the text's bytes in the frame's text buffer
 };
+
+// The script reads text commands, the surface's pixels and the C library's
+// output buffers straight from the module's memory, by the numbers in its
+// table (web/script/bridge.js, LAYOUT). A change here must change them
+// there: these pin them, and viewer_layout() gives them to the script,
+// which checks its table against them before it runs a frame.
+static_assert(sizeof(TextCommand) == 32);
+static_assert(offsetof(TextCommand, x) == 0 && offsetof(TextCommand, y) == 4 &&
+              offsetof(TextCommand, pixels) == 8 && offsetof(TextCommand, color) == 12 &&
+              offsetof(TextCommand, solid) == 16 && offsetof(TextCommand, brush) == 20 &&
+              offsetof(TextCommand, at) == 24 && offsetof(TextCommand, length) == 28);
+static_assert(sizeof(__wasi_ciovec_t) == 8 && offsetof(__wasi_ciovec_t, buf_len) == 4);
+static_assert(Surface::kWidth == 320 && Surface::kHeight == 240 && Surface::kBytes == 4 * 320 * 240);
+
+// Those numbers as the script's table writes them, as JSON written at
+// compile time: {"TextCommand":{"size":32,"x":0,...},"ciovec":{...},...}.
+class LayoutJson {
+ public:
+  struct Field {
+    const char* name;
+    std::size_t value;
+  };
+  constexpr LayoutJson() {
+    Put("{");
+    Shape("TextCommand", {{"size", sizeof(TextCommand)},
+                          {"x", offsetof(TextCommand, x)},
+                          {"y", offsetof(TextCommand, y)},
+                          {"pixels", offsetof(TextCommand, pixels)},
+                          {"color", offsetof(TextCommand, color)},
+                          {"solid", offsetof(TextCommand, solid)},
+                          {"brush", offsetof(TextCommand, brush)},
+                          {"at", offsetof(TextCommand, at)},
+                          {"length", offsetof(TextCommand, length)}});
+    Put(",");
+    Shape("ciovec", {{"size", sizeof(__wasi_ciovec_t)}, {"buf_len", offsetof(__wasi_ciovec_t, buf_len)}});
+    Put(",");
+    Shape("Surface", {{"width", Surface::kWidth},
+                      {"height", Surface::kHeight},
+                      {"pixel", Surface::kBytes / (Surface::kWidth * Surface::kHeight)}});
+    Put("}");
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  constexpr void Shape(std::string_view name, std::initializer_list<Field> fields) {
+    Put("\"");
+    Put(name);
+    Put("\":{");
+    for (const Field& f : fields) {
+      if (text_[size_ - 1] != '{') Put(",");
+      Put("\"");
+      Put(f.name);
+      Put("\":");
+      char digits[20] = {};
+      std::size_t n = 0;
+      for (std::size_t v = f.value; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+      while (n > 0) Put(std::string_view(&digits[--n], 1));
+    }
+    Put("}");
+  }
+  constexpr void Put(std::string_view s) {
+    for (const char c : s) text_[size_++] = c;  // beyond text_, kLayout is no constant: no build
+  }
+  char text_[256] = {};
+  std::size_t size_ = 0;
+};
+constexpr LayoutJson kLayout;
 
 class WebCanvas : public TextCanvas {
  public:
@@ -217,6 +290,12 @@ const SoundClip& Sound(std::int32_t item) {
 using potamop::web::viewer;
 
 extern "C" {
+
+// The shapes of what the script reads from memory, as JSON (see
+// LayoutJson).
+__attribute__((export_name("viewer_layout"))) const char* viewer_layout() {
+  return potamop::web::kLayout.c_str();
+}
 
 // Memory for the script to write a record into.
 __attribute__((export_name("viewer_alloc"))) char* viewer_alloc(std::uint32_t bytes) {

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "ranking/store.h"
+#include "ranking/board/store.h"
+#include "ranking/storage/open_store.h"
 
 namespace {
 

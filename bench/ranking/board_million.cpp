@@ -25,9 +25,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ranking/board_sql.h"
-#include "ranking/clock.h"
-#include "ranking/store.h"
+#include "ranking/board/clock.h"
+#include "ranking/board/store.h"
+#include "ranking/storage/board_sql.h"
+#include "ranking/storage/open_store.h"
 
 namespace {
 

@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "ranking/store.h"
+#include "ranking/board/store.h"
+#include "ranking/storage/open_store.h"
 
 namespace {
 

@@ -21,9 +21,9 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace potamop::replay;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  const auto script = ParseScript(text, error);
+  const auto script = ParseScript(text);
   if (!script) {
+    const std::string& error = script.error();
     if (error.rfind("script line ", 0) != 0) Fail("message names no line", 0);
     for (char c : error) {
       if (static_cast<unsigned char>(c) < 32)

@@ -35,20 +35,16 @@ TEST(Settings, WhatTheGameWritesReadsBackTheSame) {
   for (const Settings& s : cases) {
     const std::string text = FormatSettings(s);
     SCOPED_TRACE(text);
-    Settings back;
-    back.volume = 3;  // overwritten
-    std::string why;
-    ASSERT_TRUE(ParseSettings(text, back, why)) << why;
-    EXPECT_EQ(back, s);
+    const auto back = ParseSettings(text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, s);
   }
 }
 
 TEST(Settings, AHandEditedFileIsReadAsFarAsItGoes) {
-  Settings s;
-  std::string why;
-  ASSERT_TRUE(ParseSettings("\r\n  ; mine\n[sound]\r\n  volume=4  \r\n# no window settings\n", s, why))
-      << why;
-  EXPECT_EQ(s, (Settings{.volume = 4}));
+  const auto s = ParseSettings("\r\n  ; mine\n[sound]\r\n  volume=4  \r\n# no window settings\n");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(*s, (Settings{.volume = 4}));
 }
 
 TEST(Settings, AnythingNotUnderstoodLeavesTheDefaultsAndNamesTheLine) {
@@ -71,11 +67,9 @@ TEST(Settings, AnythingNotUnderstoodLeavesTheDefaultsAndNamesTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    Settings s{.volume = 9};
-    std::string why;
-    EXPECT_FALSE(ParseSettings(c.text, s, why));
-    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
-    EXPECT_EQ(s, (Settings{.volume = 9})) << "left as it was";
+    const auto s = ParseSettings(c.text);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(s.error().rfind(c.why, 0), 0u) << s.error();
   }
 }
 
@@ -110,25 +104,23 @@ TEST(Settings, LivesInTheConfigFolderOfXdgOrHome) {
 
 TEST(Settings, MissingIsSilentUnreadableOrMalformedIsOneComplaint) {
   ScratchDir dir;
-  std::string complaint = "stale";
-  EXPECT_EQ(LoadSettings((dir.Path() / "none.ini").string(), complaint), Settings{});
-  EXPECT_EQ(complaint, "");
-  EXPECT_EQ(LoadSettings("", complaint), Settings{});
-  EXPECT_EQ(complaint, "");
+  for (const std::string& path : {(dir.Path() / "none.ini").string(), std::string()}) {
+    const auto missing = LoadSettings(path);
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_EQ(*missing, Settings{});
+  }
 
   const auto bad = dir.Path() / "bad.ini";
   WriteFile(bad, "[sound]\nvolume = 3\nvolume = loud\n");
-  EXPECT_EQ(LoadSettings(bad.string(), complaint), Settings{});
-  EXPECT_EQ(complaint, bad.string() + ": line 3: bad value \"loud\" for volume");
+  EXPECT_EQ(LoadSettings(bad.string()).error(), bad.string() + ": line 3: bad value \"loud\" for volume");
 
   const auto folder = dir.Path() / "folder.ini";
   std::filesystem::create_directory(folder);
-  EXPECT_EQ(LoadSettings(folder.string(), complaint), Settings{});
-  EXPECT_EQ(complaint, folder.string() + ": not a regular file");
+  EXPECT_EQ(LoadSettings(folder.string()).error(), folder.string() + ": not a regular file");
 
   const auto huge = dir.Path() / "huge.ini";
   WriteFile(huge, std::string(100 * 1024, '#'));
-  EXPECT_EQ(LoadSettings(huge.string(), complaint), Settings{});
+  const std::string complaint = LoadSettings(huge.string()).error();
   EXPECT_NE(complaint.find("larger than 64 KiB"), std::string::npos) << complaint;
   EXPECT_EQ(complaint.find('\n'), std::string::npos);
 }
@@ -137,20 +129,24 @@ TEST(Settings, SavingMakesTheFolderAndReplacesTheFileWhole) {
   ScratchDir dir;
   const auto path = dir.Path() / "config" / "potamop" / "settings.ini";
   const Settings first{.width = 640, .height = 480, .volume = 6};
-  ASSERT_EQ(SaveSettings(path.string(), first), 0);
-  std::string complaint;
-  EXPECT_EQ(LoadSettings(path.string(), complaint), first);
-  EXPECT_EQ(complaint, "");
+  const base::Status saved = SaveSettings(path.string(), first);
+  ASSERT_TRUE(saved) << saved.error();
+  const auto loaded = LoadSettings(path.string());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*loaded, first);
 
   const Settings second{.placed = true, .x = 5, .y = 6, .muted = true};
-  ASSERT_EQ(SaveSettings(path.string(), second), 0);
+  ASSERT_TRUE(SaveSettings(path.string(), second));
   EXPECT_EQ(ReadFile(path), FormatSettings(second));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1)
       << "a temporary file was left beside it";
 
   // A folder that cannot be made is an error, not a crash.
   WriteFile(dir.Path() / "blocked", "");
-  EXPECT_NE(SaveSettings((dir.Path() / "blocked" / "potamop" / "settings.ini").string(), first), 0);
+  const base::Status blocked =
+      SaveSettings((dir.Path() / "blocked" / "potamop" / "settings.ini").string(), first);
+  EXPECT_FALSE(blocked);
+  EXPECT_EQ(blocked.error(), "Not a directory");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/install/run_program.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string Shown(const Invocation& c) {
   return s;
 }
 
-// Test names show the command line, not the bytes of the case.
+// Failures show the command line, not the bytes of the case.
 void PrintTo(const Invocation& c, std::ostream* os) { *os << Shown(c); }
 
 constexpr const char* kGameUsage = "usage: potamop [--scale N] [--fullscreen]";
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"potamop-pass", {"--help"}, 0, kPassUsage, ""},
         Invocation{"potamop-pass", {"--version"}, 0, kPassVersion.c_str(), ""},
         Invocation{"potamop-pass", {}, 2, "", kPassUsage},
-        Invocation{"potamop-pass", {"--verbose"}, 2, "", kPassUsage}));
+        Invocation{"potamop-pass", {"--verbose"}, 2, "", kPassUsage}),
+    [](const auto& info) { return potamop::testing::ParamName(Shown(info.param)); });
 
 // A record that cannot be watched is no fault of the command line: its
 // reason goes to the error box (and standard error), status 2, no usage.

@@ -236,34 +236,6 @@ TEST(DeferredTextCanvas, DrawsAndMeasuresAsTheCanvasMadeWithItsTypeface) {
   }
 }
 
-TEST(Utf8, DecodesCodePointsAndOneReplacementPerBadByte) {
-  struct Case {
-    std::string in;
-    std::u32string out;
-  };
-  const Case cases[] = {
-      {"A", U"A"},
-      {"\xC2\xA9", U"\u00A9"},
-      {"ﾊ", U"\uFF8A"},
-      {"歴", U"\u6B74"},
-      {"\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong
-      {"\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},            // overlong
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // surrogate
-      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
-      {"\xE6\xAD", U"\uFFFD\uFFFD"},                      // cut short
-      {"\xE6"
-       "A",
-       U"\uFFFDA"},
-      {"\xFE\xFF", U"\uFFFD\uFFFD"},
-  };
-  for (const Case& c : cases) {
-    std::u32string got;
-    for (std::size_t at = 0; at < c.in.size();) got += NextCodePoint(c.in, at);
-    EXPECT_EQ(got, c.out) << c.in;
-  }
-}
-
 TEST(FontFace, HasEveryGlyphTheGameShows) {
   std::string katakana;  // U+FF61..U+FF9F, the half-width forms
   for (char32_t cp = 0xFF61; cp <= 0xFF9F; ++cp) {

@@ -22,7 +22,7 @@
 
 #include "game/game.h"
 #include "platform/png_io.h"
-#include "ranking/prover.h"
+#include "ranking/submissions/prover.h"
 #include "ranking_process.h"
 #include "records/format.h"
 #include "records/verify.h"
@@ -445,10 +445,9 @@ RgbImage ReplayShot(const std::filesystem::path& record, std::int64_t frame) {
   const std::string command = std::string(POTAMOP_REPLAY_PATH) + " " + record.string() + " --shot " +
                               std::to_string(frame) + ":" + shot.string();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  RgbImage image;
-  std::string error;
-  EXPECT_TRUE(ReadPng(shot.string(), image, error)) << error;
-  return image;
+  const auto image = ReadPng(shot.string());
+  EXPECT_TRUE(image) << image.error();
+  return image.value_or(RgbImage{});
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -555,12 +554,12 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     ASSERT_TRUE(still && still->status == 200) << (still ? still->body : "no answer");
     EXPECT_EQ(still->get_header_value("Content-Type"), "image/png");
     EXPECT_TRUE(Has(still->get_header_value("Cache-Control"), "max-age="));
-    RgbImage drawn;
-    ASSERT_TRUE(DecodePng(still->body, drawn, reason)) << reason;
+    const auto drawn = DecodePng(still->body);
+    ASSERT_TRUE(drawn) << drawn.error();
     const RgbImage shot = ReplayShot(g.file, g.identity.frames);
-    EXPECT_EQ(drawn.width, 320);
-    EXPECT_EQ(drawn.height, 240);
-    EXPECT_TRUE(drawn.rgb == shot.rgb) << "the still differs from potamop-replay's shot";
+    EXPECT_EQ(drawn->width, 320);
+    EXPECT_EQ(drawn->height, 240);
+    EXPECT_TRUE(drawn->rgb == shot.rgb) << "the still differs from potamop-replay's shot";
     // Asked again (kept now), and by HEAD.
     auto again = c.Get((at + ".png").c_str());
     ASSERT_TRUE(again && again->status == 200);
@@ -659,11 +658,10 @@ TEST_F(RankingApi, TheViewersFilesAndTheIconAreServed) {
   auto icon = c.Get("/ranking/favicon.png");
   ASSERT_TRUE(icon && icon->status == 200);
   EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
-  RgbImage image;
-  std::string error;
-  ASSERT_TRUE(DecodePng(icon->body, image, error)) << error;
-  EXPECT_EQ(image.width, 32);
-  EXPECT_EQ(image.height, 32);
+  const auto image = DecodePng(icon->body);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, 32);
+  EXPECT_EQ(image->height, 32);
   // Every page names it, so that no browser asks for it in vain.
   for (const char* path : {"/ranking/", "/ranking/games/1"}) {
     auto page = c.Get(path);

@@ -1,7 +1,7 @@
 // The per-client limits' key: every spelling of one IPv6 address, and every
 // address of one /64, is one client; IPv4 (also mapped) is its own address;
 // anything else is its own text, clipped.
-#include "ranking/client_address.h"
+#include "ranking/http/client_address.h"
 
 #include <gtest/gtest.h>
 

@@ -202,7 +202,7 @@ bool FakeBoard::CountSubmission(const std::string& client, std::int64_t now_us, 
 Prover FakeProver::prover() {
   Prover p;
   p.identify = [](std::string_view record) {
-    RecordIdentity id;
+    records::Identity id;
     if (record.starts_with("game:") || record.starts_with("wrong:")) {
       id.readable = true;
       const auto colon = record.find(':');
@@ -222,9 +222,9 @@ Prover FakeProver::prover() {
         --held_;
       }
     }
-    Proof proof;
+    records::Verdict proof;
     if (record.starts_with("wrong:")) {
-      proof.kind = Proof::Kind::kDisagrees;
+      proof.kind = records::Verdict::Kind::kMismatch;
       proof.frame = 61;
       proof.reason = "the state differs";
       return proof;
@@ -234,7 +234,7 @@ Prover FakeProver::prover() {
       return proof;
     }
     const auto first = record.find(':'), second = record.find(':', first + 1);
-    proof.kind = Proof::Kind::kProven;
+    proof.kind = records::Verdict::Kind::kVerified;
     proof.digest = std::string(record.substr(first + 1, second - first - 1));
     proof.score = std::stoi(std::string(record.substr(second + 1)));
     proof.frames = 3600;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ranking/prover.h"
-#include "ranking/store.h"
+#include "ranking/board/store.h"
+#include "ranking/submissions/prover.h"
 
 namespace potamop::ranking::testing {
 
@@ -23,6 +23,7 @@ class FakeBoard : public Store {
   std::optional<std::int64_t> PlaceOf(std::int64_t id) override;
   std::optional<EntryDetail> Find(std::int64_t id) override;
   std::optional<std::string> RecordBytes(std::int64_t id) override;
+  const std::string& LinkKey() override { return link_key_; }
   BoardPage Board(const BoardQuery& query) override;
   PlayerPage PlayerEntries(const std::string& name, std::int64_t limit,
                            const std::optional<PageCursor>& after) override;
@@ -42,6 +43,7 @@ class FakeBoard : public Store {
   std::vector<std::pair<Entry, std::string>> entries_;        // with their digests
   std::vector<Submission> sent_;                              // as entered, by id - 1
   std::vector<std::pair<std::string, std::int64_t>> recent_;  // submissions counted
+  std::string link_key_ = "the fake board's key";
 };
 
 class FakeProver {

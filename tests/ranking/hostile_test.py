@@ -794,10 +794,202 @@ def case_kill_one_of_two(folder):
     b.stop()
 
 
+def raw_get(port, path, headers):
+    """GET with `headers` as (name, value) pairs sent as they stand, repeated
+    names included: (status, headers with lower-case names, body)."""
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    try:
+        conn.putrequest("GET", path)
+        for name, value in headers:
+            conn.putheader(name, value)
+        conn.endheaders()
+        r = conn.getresponse()
+        return r.status, {k.lower(): v for k, v in r.getheaders()}, r.read()
+    finally:
+        conn.close()
+
+
+FSI, PDI = "\u2068", "\u2069"
+
+
+def case_names_lie(folder):
+    """Names that turn the words around them or show nothing are refused;
+    names are kept in NFC and stand isolated in titles, previews and feeds;
+    a name of dots links to its own page, not to the board."""
+    srv = Server(folder)
+    refused = ["1006\u202e", "a\u2066b", "x\u200f", " ", "   ", "\u00a0", "\u200b", "\u200d", "\u3164",
+               "\u115f", "\u3000\u200b"]
+    for i, name in enumerate(refused):
+        status, _, body, _ = post_score(srv.port, name, 5, pass_of(5), f"10.90.1.{i + 1}")
+        check(status == 400, f"the name {name!r} answered {status}, not 400: {body[:80]!r}")
+    status, _, body, _ = post_score(srv.port, "Cafe\u0301", 1006, pass_of(1006), "10.90.2.1")
+    check(status == 201, f"a decomposed name answered {status}: {body[:80]!r}")
+    entry = json.loads(body)["id"] if status == 201 else 0
+    status, _, body, _ = request(srv.port, "GET", "/ranking/api/top?kind=typed&limit=10")
+    if status != 200:  # a board without kinds lists every entry
+        status, _, body, _ = request(srv.port, "GET", "/ranking/api/top?limit=10")
+    names = [e["name"] for e in json.loads(body)["entries"]] if status == 200 else []
+    check("Caf\u00e9" in names, f"the name is not kept in NFC: {names!r}")
+    status, _, page, _ = request(srv.port, "GET", f"/ranking/games/{entry}")
+    text = page.decode(errors="replace")
+    title = re.search(r"<title>(.*?)</title>", text, re.S)
+    og = re.search(r'<meta property="og:title" content="([^"]*)"', text)
+    check(title and (FSI + "Caf\u00e9" + PDI) in title.group(1), f"the title does not isolate the name: {title and title.group(1)!r}")
+    check(og and (FSI + "Caf\u00e9" + PDI) in og.group(1), f"og:title does not isolate the name: {og and og.group(1)!r}")
+    status, _, feed, _ = request(srv.port, "GET", "/ranking/feed.atom?kind=typed")
+    if status != 200:
+        status, _, feed, _ = request(srv.port, "GET", "/ranking/feed.atom")
+    check(status == 200 and (FSI + "Caf\u00e9" + PDI).encode() in feed, "the feed's titles do not isolate the name")
+    for i, dots in enumerate((".", "..")):
+        status, _, body, _ = post_score(srv.port, dots, 7, pass_of(7), f"10.90.3.{i + 1}")
+        check(status == 201, f"the name {dots!r} answered {status}")
+        if status != 201:
+            continue
+        _, _, page, _ = request(srv.port, "GET", f"/ranking/games/{json.loads(body)['id']}")
+        links = [link.replace("&amp;", "&") for link in re.findall(r'href="([^"]*/players[^"]*)"', page.decode())]
+        player = [link for link in links if "prefix=" not in link]
+        check(player and not any(re.search(r"/players/(\.|%2[eE]){1,2}(\?|$)", link) for link in player),
+              f"the player link of {dots!r} is a dot segment: {player!r}")
+        if player:
+            status, _, ppage, _ = request(srv.port, "GET", player[0])
+            check(status == 200 and b"<table" in ppage, f"the player link {player[0]!r} of {dots!r} answered {status}")
+    srv.stop()
+
+
+def case_links_lie(folder):
+    """A forged cursor cannot move a day's places, and ?added= claims nothing
+    for an entry the visitor did not enter."""
+    srv = Server(folder)
+    for i in range(12):
+        status, _, _, _ = post_score(srv.port, f"day-{i:02}", 1000 - i, pass_of(1000 - i), f"10.91.0.{i + 1}")
+        check(status == 201, f"entry {i} answered {status}")
+    status, _, body, _ = request(srv.port, "GET", "/ranking/api/top?period=day&kind=typed&limit=5")
+    if status == 400:
+        status, _, body, _ = request(srv.port, "GET", "/ranking/api/top?period=day&limit=5")
+    check(status == 200, f"the day's board answered {status}")
+    first = json.loads(body)
+    nxt = first.get("next") if status == 200 else None
+    check(bool(nxt), f"no cursor to the next page: {first!r}"[:200])
+    if nxt:
+        parts = nxt.split(".")
+        parts[-1] = "1001"
+        for query in (nxt, ".".join(parts)):
+            status, _, body, _ = request(srv.port, "GET", f"/ranking/?period=day&kind=typed&after={query}&format=json")
+            if status == 400:
+                status, _, body, _ = request(srv.port, "GET", f"/ranking/?period=day&after={query}&format=json")
+            check(status == 200, f"the page after {query} answered {status}")
+            if status == 200:
+                rows = json.loads(body)["entries"]
+                check(rows and rows[0]["place"] == 6, f"the page after {query} starts at place {rows and rows[0]['place']}, not 6")
+    # Somebody else's entry by its id, as the old links gave it: no words.
+    _, _, page, _ = request(srv.port, "GET", "/ranking/?added=1", headers={"Accept-Language": "ja"})
+    check("登録しました".encode() not in page, "?added=1 says the visitor entered somebody else's entry")
+    # The visitor's own, through the form's answer.
+    body = urllib.parse.urlencode({"name": "mine", "score": "4", "pass": pass_of(4)})
+    status, headers, _, _ = request(srv.port, "POST", "/ranking/", body=body,
+                                    headers={"Content-Type": "application/x-www-form-urlencoded",
+                                             "Accept-Language": "ja", **forwarded("10.91.1.1")})
+    location = headers.get("location", "")
+    check(status == 303 and "added=" in location, f"the form answered {status} {location!r}")
+    if "added=" in location:
+        _, _, page, _ = request(srv.port, "GET", location.split("#")[0], headers={"Accept-Language": "ja"})
+        check("登録しました".encode() in page, "the visitor's own entry is not announced")
+        token = urllib.parse.parse_qs(urllib.parse.urlsplit(location).query)["added"][0]
+        forged = token.split(".", 1)
+        forged[0] = "1"
+        _, _, page, _ = request(srv.port, "GET", "/ranking/?added=" + ".".join(forged), headers={"Accept-Language": "ja"})
+        check("登録しました".encode() not in page, "a token moved to another entry is still announced")
+    srv.stop()
+
+
+def case_no_amplification(folder):
+    """Links carry only the page's own parameters, and a refused name is not
+    given back past its bound."""
+    srv = Server(folder)
+    _, _, plain, _ = request(srv.port, "GET", "/ranking/")
+    junk = "&".join(f"x{i}={'y' * 30}" for i in range(200))
+    status, _, page, _ = request(srv.port, "GET", "/ranking/?" + junk)
+    check(status in (200, 400) and len(page) < len(plain) + 2048,
+          f"a request with {len(junk)} bytes of strange parameters answered {status} with {len(page)} bytes "
+          f"(the plain page: {len(plain)})")
+    figure("a 7.6 KB query's answer", f"{len(page)} bytes (the plain page {len(plain)})")
+    body = urllib.parse.urlencode({"name": "n" * (1 << 20), "score": "4", "pass": "1"})
+    status, _, page, _ = request(srv.port, "POST", "/ranking/", body=body,
+                                 headers={"Content-Type": "application/x-www-form-urlencoded", **forwarded("10.92.0.1")})
+    check(len(page) < len(plain) + 4096, f"a refused 1 MiB name answered {status} with {len(page)} bytes")
+    figure("a refused 1 MiB name's answer", f"{status}, {len(page)} bytes")
+    srv.stop()
+
+
+def case_protocol(folder):
+    """Repeated Accept-Language headers are one list; duplicate JSON keys are
+    refused as repeated form fields are; a 304 has no Content-Length."""
+    srv = Server(folder)
+    status, _, page, _ = raw_get(srv.port, "/ranking/", [("Accept-Language", "fr"), ("Accept-Language", "en")])
+    check(status == 200 and b'<html lang="en"' in page, f"two Accept-Language headers: {status} {page[:80]!r}")
+    body = json.dumps({"name": "a", "score": "4", "pass": pass_of(4)})[:-1] + ', "name": "b"}'
+    status, _, answer, _ = request(srv.port, "POST", "/ranking/api/scores", body=body,
+                                   headers={"Content-Type": "application/json", **forwarded("10.93.0.1")})
+    check(status == 400, f"a JSON object with a repeated key answered {status} {answer[:80]!r}")
+    status, headers, _, _ = request(srv.port, "GET", "/ranking/")
+    tag = headers.get("etag", "")
+    status, headers, body, _ = request(srv.port, "GET", "/ranking/", headers={"If-None-Match": tag})
+    check(status == 304 and "content-length" not in headers and body == b"",
+          f"If-None-Match answered {status} with Content-Length {headers.get('content-length')!r}")
+    srv.stop()
+
+
+def case_many_clients(folder):
+    """A crowd of distinct clients (one IPv6 /48's /64s) asking for pages
+    grows the page-view limit by nothing, and a visitor is still served."""
+    srv = Server(folder)
+    count = 30000
+    statuses = {}
+    lock = threading.Lock()
+
+    def crowd(part):
+        conn = http.client.HTTPConnection("127.0.0.1", srv.port, timeout=10)
+        mine = {}
+        for i in range(part, count, 6):
+            try:
+                conn.request("GET", "/ranking/api/top?limit=1",
+                             headers=forwarded(f"2001:db8:77:{i:x}::1"))
+                r = conn.getresponse()
+                r.read()
+                mine[r.status] = mine.get(r.status, 0) + 1
+                if r.getheader("connection", "").lower() == "close":
+                    conn.close()
+                    conn = http.client.HTTPConnection("127.0.0.1", srv.port, timeout=10)
+            except (OSError, http.client.HTTPException):
+                conn.close()
+                conn = http.client.HTTPConnection("127.0.0.1", srv.port, timeout=10)
+                mine[0] = mine.get(0, 0) + 1
+        conn.close()
+        with lock:
+            for k, v in mine.items():
+                statuses[k] = statuses.get(k, 0) + v
+
+    started = time.monotonic()
+    threads = [threading.Thread(target=crowd, args=(p,), daemon=True) for p in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(120)
+    took = time.monotonic() - started
+    check(statuses.get(200, 0) == count, f"the crowd's answers: {statuses}")
+    status, _, _, _ = request(srv.port, "GET", "/ranking/", headers=forwarded("198.51.100.9"))
+    check(status == 200, f"a visitor after the crowd answered {status}")
+    peak = srv.peak_kib()
+    figure("distinct clients", f"{count} in {took:.1f} s, peak {peak} KiB")
+    check(SANITIZED or (peak is not None and peak <= MEMORY_LIMIT_KIB), f"peak memory {peak} KiB")
+    srv.stop()
+
+
 CASES = [case_chunked_giant, case_million_headers, case_json_keys, case_slowloris, case_proof_crowd,
          case_sigterm, case_repacked, case_form_typed_record, case_port_taken, case_pipelining,
          case_read_only, case_ipv6, case_limit_shared, case_same_record_twice,
-         case_kill_one_of_two]
+         case_kill_one_of_two, case_names_lie, case_links_lie, case_no_amplification, case_protocol,
+         case_many_clients]
 
 
 def main():

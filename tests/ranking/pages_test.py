@@ -239,6 +239,8 @@ def check_etag(srv):
             status, headers, body = srv.get(path, {"If-None-Match": match})
             check(status == want and (want == 200 or body == b""),
                   "%s If-None-Match %r: %d, not %d" % (path, match, status, want))
+            check(want == 200 or "content-length" not in headers,
+                  "%s: a 304 with Content-Length %r" % (path, headers.get("content-length")))
     _, ja, _ = srv.get("/ranking/")
     _, en, _ = srv.get("/ranking/", {"Accept-Language": "en"})
     check(ja.get("etag") != en.get("etag"), "the two languages share a tag")

@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "ranking/clock.h"
-#include "ranking/periods.h"
-#include "ranking/store.h"
+#include "ranking/board/clock.h"
+#include "ranking/board/periods.h"
+#include "ranking/board/store.h"
 
 namespace potamop::ranking {
 namespace {

@@ -13,7 +13,9 @@
 #include <future>
 #include <thread>
 
-#include "ranking/server.h"
+#include "ranking/http/client_address.h"
+#include "ranking/http/form.h"
+#include "ranking/routes/server.h"
 #include "tests/ranking/fake_board.h"
 #include "tests/ranking/game_records.h"
 
@@ -63,7 +65,7 @@ class ServerTest : public ::testing::Test {
  protected:
   void Start(ServerConfig config) {
     server_ = std::make_unique<RankingServer>(board_, prover_.prover(), std::move(config));
-    ASSERT_FALSE(server_->Listen("127.0.0.1", 0).has_value());
+    ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
     running_ = std::async(std::launch::async, [this] { server_->Run(); });
   }
   void TearDown() override {

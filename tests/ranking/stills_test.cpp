@@ -2,7 +2,7 @@
 // refused at once, one drawing answers everyone who asked for that still, a
 // missing typeface is told (once a while) rather than a crash, a record that
 // cannot be re-run is no still, and the kept stills stay within their bounds.
-#include "ranking/stills.h"
+#include "ranking/submissions/stills.h"
 
 #include <gtest/gtest.h>
 

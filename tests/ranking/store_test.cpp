@@ -26,9 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "ranking/board_sql.h"
-#include "ranking/clock.h"
-#include "ranking/store.h"
+#include "ranking/board/clock.h"
+#include "ranking/board/store.h"
+#include "ranking/storage/board_sql.h"
+#include "ranking/storage/open_store.h"
 
 namespace potamop::ranking {
 namespace {
@@ -798,12 +799,30 @@ TEST_F(StoreTest, PagesOfABoardNeitherSkipNorRepeatWhileEntriesArrive) {
     auto store = OpenStore(EmptyDatabase());
     std::mt19937 random(7);
     std::set<std::int64_t> there;  // in the period at the first page
+    std::vector<Entry> in_period;  // every entry of the period so far
     std::int64_t at_first = 0;
+    // Where `e` stands among the period's entries as they are now.
+    const auto live_place = [&](const Entry& e) {
+      std::int64_t before = 0;
+      for (const Entry& o : in_period) {
+        before += o.score > e.score ||
+                  (o.score == e.score &&
+                   (o.submitted_us < e.submitted_us || (o.submitted_us == e.submitted_us && o.id < e.id)));
+      }
+      return before + 1;
+    };
+    const auto add = [&](std::int32_t score, std::int64_t when) {
+      const auto placed = store->Add(Typed(score, when));
+      if (placed && when >= PeriodStart(period, now)) {
+        in_period.push_back(Entry{placed->id, "", score, false, when});
+      }
+      return placed;
+    };
     // Entries of last week, of this week before today, and of today; few
     // scores, so that pages end in the middle of equal ones.
     for (int i = 0; i < 90; ++i) {
       const std::int64_t when = std::array<std::int64_t, 3>{week - 1000, week + 500, day + 10}[i / 30] + i;
-      const auto placed = store->Add(Typed(static_cast<std::int32_t>(random() % 6) * 10, when));
+      const auto placed = add(static_cast<std::int32_t>(random() % 6) * 10, when);
       ASSERT_TRUE(placed);
       if (when >= PeriodStart(period, now)) there.insert(placed->id);
     }
@@ -816,9 +835,17 @@ TEST_F(StoreTest, PagesOfABoardNeitherSkipNorRepeatWhileEntriesArrive) {
       ASSERT_LE(page.entries.size(), 7u);
       for (const PlacedEntry& e : page.entries) {
         read.emplace_back(e.entry, e.place);
-        // All time: the place on the board as it stands.
-        if (period == Period::kAll) {
-          EXPECT_EQ(e.place, store->PlaceOf(e.entry.id));
+        // The place on the board as it stands, whatever came in between
+        // the pages: never one carried by the cursor.
+        EXPECT_EQ(e.place, period == Period::kAll ? store->PlaceOf(e.entry.id) : live_place(e.entry));
+      }
+      // The same page by a cursor whose count was forged: the same places.
+      if (after && period != Period::kAll) {
+        PageCursor forged = *after;
+        forged.offset = 1000;
+        const BoardPage again = store->Board(BoardQuery{period, now, 7, forged});
+        for (std::size_t i = 0; i < again.entries.size(); ++i) {
+          EXPECT_EQ(again.entries[i].place, live_place(again.entries[i].entry)) << "a forged cursor's count";
         }
       }
       after = page.next;
@@ -826,16 +853,13 @@ TEST_F(StoreTest, PagesOfABoardNeitherSkipNorRepeatWhileEntriesArrive) {
       // Arrivals: above everything, equal to the page's last, below it.
       const std::int32_t last = page.entries.empty() ? 0 : page.entries.back().entry.score;
       for (const std::int32_t score : {1000, last, std::max(0, last - 5)}) {
-        ASSERT_TRUE(store->Add(Typed(score, now + pages)));
+        ASSERT_TRUE(add(score, now + pages));
       }
     } while (after && pages < 100);
     EXPECT_EQ(at_first, static_cast<std::int64_t>(there.size()));
     std::set<std::int64_t> seen;
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_TRUE(seen.insert(read[i].first.id).second) << "id " << read[i].first.id << " read twice";
-      if (period != Period::kAll) {
-        EXPECT_EQ(read[i].second, static_cast<std::int64_t>(i) + 1);
-      }
       if (i == 0) continue;
       const Entry& a = read[i - 1].first;
       const Entry& b = read[i].first;
@@ -950,6 +974,7 @@ TEST_F(StoreTest, EveryReadGoesThroughAnIndex) {
       {"the day's first page", "entries_time"},
       {"the week's first page", "entries_time"},
       {"the entries of a period", "entries_time"},
+      {"the entries of a period before its cursor", "entries_time"},
       {"all time's first page", "entries_board"},
       {"a page of all time deep down, by its cursor", "entries_board"},
       {"the entries of all time", "board_counts"},

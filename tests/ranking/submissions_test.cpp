@@ -10,7 +10,8 @@
 #include <future>
 
 #include "game/game.h"
-#include "ranking/submissions.h"
+#include "ranking/submissions/submissions.h"
+#include "ranking/views/texts.h"
 #include "tests/ranking/fake_board.h"
 
 namespace potamop::ranking::testing {
@@ -49,7 +50,8 @@ void ExpectRefused(const Outcome& out, Refusal refusal) {
   EXPECT_EQ(out.Status(), RowOf(refusal).status);
   const json body = json::parse(out.Json());
   EXPECT_TRUE(body["error"].get<std::string>().starts_with(RowOf(refusal).english)) << out.Json();
-  EXPECT_TRUE(out.Message().starts_with(RowOf(refusal).japanese)) << out.Message();
+  EXPECT_TRUE(OutcomeText(out, Lang::kJapanese).starts_with(RowOf(refusal).japanese))
+      << OutcomeText(out, Lang::kJapanese);
 }
 
 TEST_F(SubmissionsTest, TypedScoresAreCheckedInTurn) {

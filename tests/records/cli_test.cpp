@@ -145,11 +145,11 @@ TEST(RecordsCliTest, ARecordPlayedBackShowsTheFramesOfItsGame) {
   const std::string hisc = Slurp(dir / "hisc.dat");
   const Ran r = Replay(dir, "replays/20270101-005753-32.pmr --shot 3499:overlay.png");
   ASSERT_EQ(r.status, 0) << r.err;
-  RgbImage shot, golden;
-  std::string error;
-  ASSERT_TRUE(ReadPng((dir / "overlay.png").string(), shot, error)) << error;
-  ASSERT_TRUE(ReadPng((kGolden / "game-over-stamp-3500.png").string(), golden, error)) << error;
-  EXPECT_TRUE(shot.rgb == golden.rgb);
+  const auto shot = ReadPng((dir / "overlay.png").string());
+  ASSERT_TRUE(shot) << shot.error();
+  const auto golden = ReadPng((kGolden / "game-over-stamp-3500.png").string());
+  ASSERT_TRUE(golden) << golden.error();
+  EXPECT_TRUE(shot->rgb == golden->rgb);
   // Playing back reads and writes no table and keeps no record.
   EXPECT_EQ(Slurp(dir / "hisc.dat"), hisc);
   EXPECT_EQ(RecordsIn(dir).size(), 1u);

@@ -6,18 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include "base/hex.h"
 
 #include <string>
 
 namespace potamop::records {
 namespace {
 
-std::string Hex(const std::array<unsigned char, 32>& md) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : md) s += {kHex[b >> 4], kHex[b & 15]};
-  return s;
-}
+std::string Hex(const std::array<unsigned char, 32>& md) { return base::Hex(md.data(), md.size()); }
 
 TEST(Sha256, PublishedExamples) {
   const struct {

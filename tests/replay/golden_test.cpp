@@ -28,6 +28,7 @@
 #include "platform/png_io.h"
 #include "replay/run.h"
 #include "tests/support/files.h"
+#include "tests/support/param_name.h"
 
 namespace fs = std::filesystem;
 
@@ -170,10 +171,12 @@ std::string Hex(const std::uint8_t* p) {
 // (differing pixels red over a dimmed reference) into the run's folder.
 void ComparePng(const fs::path& reference, const fs::path& actual, const fs::path& diff_path,
                 const std::string& what) {
-  RgbImage want, got;
-  std::string error;
-  ASSERT_TRUE(ReadPng(reference.string(), want, error)) << what << ": reference: " << error;
-  ASSERT_TRUE(ReadPng(actual.string(), got, error)) << what << ": shot: " << error;
+  const auto read_want = ReadPng(reference.string());
+  ASSERT_TRUE(read_want) << what << ": reference: " << read_want.error();
+  const auto read_got = ReadPng(actual.string());
+  ASSERT_TRUE(read_got) << what << ": shot: " << read_got.error();
+  const RgbImage& want = *read_want;
+  const RgbImage& got = *read_got;
   ASSERT_EQ(got.width, want.width) << what;
   ASSERT_EQ(got.height, want.height) << what;
   long differing = 0;
@@ -187,7 +190,7 @@ void ComparePng(const fs::path& reference, const fs::path& actual, const fs::pat
     diff.rgb[i + 2] = same ? static_cast<std::uint8_t>(want.rgb[i + 2] / 4) : 0;
   }
   if (differing == 0) return;
-  WritePng(diff, diff_path.string(), error);
+  (void)WritePng(diff, diff_path.string());  // the diff is a help, not the test
   const std::size_t px = first / 3;
   ADD_FAILURE() << what << ": " << differing << " pixels differ, the first at (" << px % want.width << ", "
                 << px / want.width << "): expected " << Hex(&want.rgb[first]) << ", got "
@@ -295,10 +298,9 @@ TEST(ReplayOutput, AShotOfAFrameThatCannotDrawShowsTheLastOneDrawn) {
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_TRUE(ReadFile(blind / "shot.png") == ReadFile(drawn / "shot.png"));
-  RgbImage shot;
-  std::string error;
-  ASSERT_TRUE(ReadPng((blind / "shot.png").string(), shot, error)) << error;
-  EXPECT_TRUE(std::any_of(shot.rgb.begin(), shot.rgb.end(), [](std::uint8_t v) { return v != 0; }))
+  const auto shot = ReadPng((blind / "shot.png").string());
+  ASSERT_TRUE(shot) << shot.error();
+  EXPECT_TRUE(std::any_of(shot->rgb.begin(), shot->rgb.end(), [](std::uint8_t v) { return v != 0; }))
       << "the intro's logo should show";
 }
 
@@ -382,7 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
             "potamop-replay: bad --shot \"x.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"},
         Refused{"1 end\n",
                 {"SCRIPT", "--dump", "no/such/folder/d.jsonl"},
-                "cannot write dump \"no/such/folder/d.jsonl\": No such file or directory"}));
+                "cannot write dump \"no/such/folder/d.jsonl\": No such file or directory"}),
+    [](const auto& info) { return testing::ParamName(info.param.message); });
 
 }  // namespace
 }  // namespace potamop::replay

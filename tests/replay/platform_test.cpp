@@ -69,33 +69,33 @@ TEST(PngShots, RoundTripExactAndDeterministic) {
   s.Set(319, 239, 0xFFFFFFFF);  // the unused top byte is dropped
   const std::string a = ::testing::TempDir() + "replay_png_a.png";
   const std::string b = ::testing::TempDir() + "replay_png_b.png";
-  std::string error;
-  ASSERT_TRUE(WritePng(FromSurface(s), a, error)) << error;
-  ASSERT_TRUE(WritePng(FromSurface(s), b, error)) << error;
+  for (const std::string& path : {a, b}) {
+    const base::Status written = WritePng(FromSurface(s), path);
+    ASSERT_TRUE(written) << written.error();
+  }
   EXPECT_EQ(testing::ReadFile(a), testing::ReadFile(b));
 
-  RgbImage back;
-  ASSERT_TRUE(ReadPng(a, back, error)) << error;
-  ASSERT_EQ(back.width, 320);
-  ASSERT_EQ(back.height, 240);
-  EXPECT_EQ(back.rgb, FromSurface(s).rgb);
-  const std::size_t last = back.rgb.size() - 3;
-  EXPECT_EQ(back.rgb[last], 0xFF);
-  EXPECT_EQ(back.rgb[(1 * 320 + 2) * 3 + 0], 2);  // red from x
-  EXPECT_EQ(back.rgb[(1 * 320 + 2) * 3 + 1], 1);  // green from y
-  EXPECT_EQ(back.rgb[(1 * 320 + 2) * 3 + 2], 3);  // blue
+  const auto back = ReadPng(a);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_EQ(back->width, 320);
+  ASSERT_EQ(back->height, 240);
+  EXPECT_EQ(back->rgb, FromSurface(s).rgb);
+  const std::size_t last = back->rgb.size() - 3;
+  EXPECT_EQ(back->rgb[last], 0xFF);
+  EXPECT_EQ(back->rgb[(1 * 320 + 2) * 3 + 0], 2);  // red from x
+  EXPECT_EQ(back->rgb[(1 * 320 + 2) * 3 + 1], 1);  // green from y
+  EXPECT_EQ(back->rgb[(1 * 320 + 2) * 3 + 2], 3);  // blue
   std::remove(a.c_str());
   std::remove(b.c_str());
 }
 
 TEST(PngShots, UnwritableOrUnreadableFilesReportAnError) {
-  std::string error;
-  EXPECT_FALSE(WritePng(FromSurface(Surface{}), "no/such/folder/x.png", error));
-  EXPECT_FALSE(error.empty());
-  error.clear();
-  RgbImage img;
-  EXPECT_FALSE(ReadPng("no/such/folder/x.png", img, error));
-  EXPECT_FALSE(error.empty());
+  const base::Status written = WritePng(FromSurface(Surface{}), "no/such/folder/x.png");
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(written.error().empty());
+  const auto read = ReadPng("no/such/folder/x.png");
+  EXPECT_FALSE(read);
+  EXPECT_FALSE(read.error().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "replay/run.h"
 #include "replay/script.h"
+#include "tests/support/param_name.h"
 
 namespace potamop::replay {
 namespace {
@@ -33,9 +34,8 @@ TEST(ScriptParser, ReadsHeaderAndEveryEventKind) {
       "5 nodraw\n"
       "   # indented comment\n"
       "9 end";  // no final newline
-  std::string error;
-  const auto s = ParseScript(text, error);
-  ASSERT_TRUE(s) << error;
+  const auto s = ParseScript(text);
+  ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(s->seed, 4294967295u);
   EXPECT_EQ(s->clock.year, 2024);
   EXPECT_EQ(s->clock.month, 2);
@@ -75,9 +75,8 @@ TEST(ScriptParser, ReadsHeaderAndEveryEventKind) {
 }
 
 TEST(ScriptParser, DefaultsAndEmptyScript) {
-  std::string error;
-  const auto s = ParseScript("\n# nothing\n\n", error);
-  ASSERT_TRUE(s) << error;
+  const auto s = ParseScript("\n# nothing\n\n");
+  ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(s->seed, 0u);
   EXPECT_EQ(s->clock.year, 2000);
   EXPECT_EQ(s->clock.month, 1);
@@ -97,9 +96,9 @@ struct BadScript {
 class ScriptErrors : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(ScriptErrors, NameTheLineAndTheFault) {
-  std::string error;
-  EXPECT_FALSE(ParseScript(GetParam().text, error));
-  EXPECT_EQ(error, GetParam().message);
+  const auto s = ParseScript(GetParam().text);
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.error(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes that would break the one-line message are shown as escapes.
         BadScript{"1 \x01\xff\"x\n", "script line 1: unknown event \"\\x01\\xFF\\x22x\""},
         BadScript{"1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
-                  "script line 1: unknown event \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""}));
+                  "script line 1: unknown event \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\""}),
+    [](const auto& info) { return testing::ParamName(info.param.text); });
 
 // Each bound: at it the script is read, just past it the line is named.
 TEST(ScriptParser, LimitsAtAndJustPastEachBound) {
@@ -171,18 +171,17 @@ TEST(ScriptParser, LimitsAtAndJustPastEachBound) {
   };
   ASSERT_EQ(whole.size(), kMaxScriptBytes);
   for (const auto& c : cases) {
-    std::string error;
-    const bool read = ParseScript(c.text, error).has_value();
-    EXPECT_EQ(read, c.error.empty()) << error;
-    EXPECT_EQ(error, c.error);
+    const auto s = ParseScript(c.text);
+    EXPECT_EQ(s.ok(), c.error.empty()) << s.error();
+    EXPECT_EQ(s.error(), c.error);
   }
 }
 
 TEST(ScriptParser, NulBytesAndBinaryNoiseGiveAnErrorNotACrash) {
   const std::string text("1 move \0 2\n", 11);
-  std::string error;
-  EXPECT_FALSE(ParseScript(text, error));
-  EXPECT_EQ(error, "script line 1: bad x \"\\x00\"");
+  const auto s = ParseScript(text);
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.error(), "script line 1: bad x \"\\x00\"");
 }
 
 struct BadCommandLine {
@@ -190,7 +189,7 @@ struct BadCommandLine {
   const char* message;
 };
 
-// Test names show the command line, not the bytes of the case.
+// Failures show the command line, not the bytes of the case.
 void PrintTo(const BadCommandLine& c, std::ostream* os) {
   *os << "potamop-replay";
   for (const auto& a : c.args) *os << " '" << a << "'";
@@ -199,9 +198,9 @@ void PrintTo(const BadCommandLine& c, std::ostream* os) {
 class CommandLineErrors : public ::testing::TestWithParam<BadCommandLine> {};
 
 TEST_P(CommandLineErrors, GiveOneLine) {
-  std::string error;
-  EXPECT_FALSE(ParseCommandLine(GetParam().args, error));
-  EXPECT_EQ(error, GetParam().message);
+  const auto o = ParseCommandLine(GetParam().args);
+  EXPECT_FALSE(o);
+  EXPECT_EQ(o.error(), GetParam().message);
 }
 
 constexpr const char* kNoScript = "no SCRIPT given";
@@ -222,13 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"a.txt", "--shot", "12:"},
                        "bad --shot \"12:\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"},
         BadCommandLine{{"a.txt", "--shot", "1x:a.png"},
-                       "bad --shot \"1x:a.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"}));
+                       "bad --shot \"1x:a.png\", expected FRAME:FILE.png with FRAME from 1 to 2147483647"}),
+    [](const auto& info) {
+      std::string line;
+      for (const std::string& a : info.param.args) line += a + " ";
+      return testing::ParamName(line);
+    });
 
 TEST(CommandLine, ReadsEveryOptionInAnyOrder) {
-  std::string error;
-  const auto o = ParseCommandLine(
-      {"--shot", "3:a.png", "run.txt", "--dump", "-", "--timedemo", "--shot", "1:b:c.png"}, error);
-  ASSERT_TRUE(o) << error;
+  const auto o =
+      ParseCommandLine({"--shot", "3:a.png", "run.txt", "--dump", "-", "--timedemo", "--shot", "1:b:c.png"});
+  ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->script_path, "run.txt");
   EXPECT_EQ(o->dump_path, "-");
   EXPECT_TRUE(o->timedemo);
@@ -240,9 +243,9 @@ TEST(CommandLine, ReadsEveryOptionInAnyOrder) {
 }
 
 TEST(CommandLine, MissingScriptFileIsNamed) {
-  std::string error;
-  EXPECT_FALSE(ReadFile("no/such/script.txt", error));
-  EXPECT_EQ(error, "cannot read script \"no/such/script.txt\": No such file or directory");
+  const auto text = ReadFile("no/such/script.txt");
+  EXPECT_FALSE(text);
+  EXPECT_EQ(text.error(), "cannot read script \"no/such/script.txt\": No such file or directory");
 }
 
 }  // namespace

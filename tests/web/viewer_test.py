@@ -127,7 +127,8 @@ def enter(base, name, path):
 
 
 def open_entry(driver, base, entry_id):
-    driver.get("%s/games/%d?lang=ja" % (base, entry_id))
+    """The entry's page, its viewer's test hooks on (?test)."""
+    driver.get("%s/games/%d?lang=ja&test" % (base, entry_id))
     WebDriverWait(driver, 30).until(
         lambda d: d.execute_script("const v = document.getElementById('viewer');"
                                    "return v && (v.dataset.ready === '1' || v.dataset.proof === 'unreadable');"))

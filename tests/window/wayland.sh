@@ -56,10 +56,22 @@ for scale in 1 2; do
     fail "scale $scale: no window of Weston's"
   # Weston's pointer to the bottom-right corner of its output, where its
   # picture is off the screen and no window is placed; then the X pointer
-  # off Weston's window: the game sees no pointer at all.
+  # off Weston's window: the game sees no pointer at all. Weston's X11 back
+  # end takes no motion before the X pointer has entered its window, and the
+  # X pointer starts inside it: so each try goes off the window and comes
+  # back into the corner, until the output is dark but for the tip there.
   read -r ow oh <<<"$(size_of "$output" | tr x ' ')"
-  xdotool mousemove $((ow - 1)) $((oh - 1))
-  sleep 0.3
+  # The output's picture, the corner where the pointer's tip stays masked.
+  output_shot() {
+    import -window root -crop "$(size_of "$output")+0+0" +repage screen.png 2>/dev/null &&
+      convert screen.png -fill black -draw "rectangle $((ow - 24)),$((oh - 24)) $ow,$oh" "$1"
+  }
+  lit() { convert "$1" -format '%[fx:maxima.r+maxima.g+maxima.b]' info:; }
+  pointer_in_corner() {
+    xdotool mousemove 2550 1590 mousemove $((ow - 1)) $((oh - 1))
+    output_shot idle.png && [ "$(lit idle.png)" = 0 ]
+  }
+  wait_for pointer_in_corner 100 || fail "scale $scale: Weston's pointer did not reach the corner"
   xdotool mousemove 2550 1590
 
   cp "$hisc" hisc.dat
@@ -70,10 +82,8 @@ for scale in 1 2; do
   game_pid=$!
   # The title menu, still once the intro is over.
   sharp() {
-    # The tip of Weston's pointer in the corner is masked.
-    import -window root -crop "$(size_of "$output")+0+0" +repage screen.png 2>/dev/null || return 1
-    convert screen.png -fill black -draw "rectangle $((ow - 24)),$((oh - 24)) $ow,$oh" shot.png
-    [ "$(convert shot.png -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" != 0 ] || return 1  # nothing shown yet
+    output_shot shot.png || return 1
+    [ "$(lit shot.png)" != 0 ] || return 1  # nothing shown yet
     read -r w h x y <<<"$(convert shot.png -trim -format '%w %h %X %Y' info: | tr -d +)"
     read -r bw bh bx by <<<"$bench_box"
     k=$((w / bw))

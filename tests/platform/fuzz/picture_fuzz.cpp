@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/image_list.h"
 #include "platform/sdl_font_canvas.h"
 #include "platform/sjis.h"
@@ -18,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The decoder's output is well-formed UTF-8: no byte falls back to U+FFFD.
   for (std::size_t at = 0; at < utf8.size();) {
     const std::size_t before = at;
-    if (NextCodePoint(utf8, at) == 0xFFFD && at - before != 3) __builtin_trap();
+    if (base::DecodeUtf8OrReplacement(utf8, at) == 0xFFFD && at - before != 3) __builtin_trap();
   }
-  for (std::size_t at = 0; at < text.size();) NextCodePoint(text, at);
+  for (std::size_t at = 0; at < text.size();) base::DecodeUtf8OrReplacement(text, at);
 
   try {
     IndexedPicture picture = DecodeBmp8(std::span(data, size));

@@ -1,0 +1,51 @@
+#include "ranking/routes/answers.h"
+
+#include "ranking/routes/links.h"
+#include "ranking/views/json.h"
+#include "ranking/views/page.h"
+
+namespace potamop::ranking {
+
+HttpResponse JsonAnswer(int status, std::string body) {
+  return HttpResponse{status, {{"Content-Type", kJsonType}}, std::move(body)};
+}
+
+HttpResponse RefusalJson(Refusal refusal) {
+  HttpResponse res = JsonAnswer(RowOf(refusal).status, ErrorJson(EnglishText(refusal)));
+  if (const int wait = RetryAfter(refusal)) res.headers.emplace_back("Retry-After", std::to_string(wait));
+  return res;
+}
+
+HttpResponse OutcomeJson(const Outcome& out) {
+  HttpResponse res = JsonAnswer(out.Status(), out.Json());
+  if (out.refusal) {
+    if (const int wait = RetryAfter(*out.refusal))
+      res.headers.emplace_back("Retry-After", std::to_string(wait));
+  }
+  return res;
+}
+
+HttpResponse MessagePage(int status, const std::string& message, const PageFrame& frame) {
+  return HttpResponse{status, {{"Content-Type", kHtmlType}}, RenderMessagePage(frame, message)};
+}
+
+HttpResponse RefusalPage(Refusal refusal, const std::string& base, Lang lang) {
+  HttpResponse res = MessagePage(RowOf(refusal).status, RefusalText(refusal, lang), PlainFrame(base, lang));
+  if (const int wait = RetryAfter(refusal)) res.headers.emplace_back("Retry-After", std::to_string(wait));
+  return res;
+}
+
+HttpResponse BytesAnswer(std::string bytes, const char* type) {
+  return HttpResponse{
+      200, {{"Content-Type", type}, {"Cache-Control", "public, max-age=86400"}}, std::move(bytes)};
+}
+
+HttpResponse Refused(const RefusalForm& form, const std::string& base, const HttpRequest& req,
+                     Refusal refusal) {
+  if (!form.page) return RefusalJson(refusal);
+  HttpResponse res = RefusalPage(refusal, base, form.lang);
+  if (refusal == Refusal::kStoreDown && !form.down_varies) return res;
+  return Tagged(req, std::move(res));
+}
+
+}  // namespace potamop::ranking

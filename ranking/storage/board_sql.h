@@ -1,0 +1,86 @@
+// The board's SQL, written once for SQLite and PostgreSQL: the schema and its
+// migration, an entry going in, a place, the best entries, one entry and its
+// record, a digest, the count of one client's submissions, the boards by
+// period, the players' pages and the feeds. Each runs on one connection inside
+// whatever transaction its caller holds; the store (OpenSqlStore) holds them.
+//
+// How a place is found on a board of millions is told in store.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ranking/board/store.h"
+#include "ranking/storage/open_store.h"
+#include "ranking/storage/sql_connection.h"
+
+namespace potamop::ranking {
+
+// Creates the board or brings an older one up to kSchemaVersion, in one
+// transaction; a database of a newer version is refused (StoreError).
+void MigrateBoard(SqlConnection& connection, const SqlDialect& dialect);
+
+// The writes, as statements added to a transaction's calls (run together,
+// SqlConnection::RunTogether), and what they gave once run. The caller
+// holds the write transaction and the dialect's lock around them.
+//
+// Enters one submission: its counts, then the entry, with its place read
+// before the transaction ends. nullopt (and nothing changed) when a proven
+// entry of the same game is on the board, entered earlier in the same
+// transaction included.
+inline constexpr std::size_t kCallsPerEntry = 2;
+void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& submission);
+std::optional<Placed> EnteredOnBoard(const SqlCall* calls);  // the entry's kCallsPerEntry
+
+// Counts one submission of `client` unless it made `most` since `since_us`:
+// then false and nothing counted.
+void CountRecent(std::vector<SqlCall>& calls, const std::string& client, std::int64_t now_us,
+                 std::int64_t since_us, std::int64_t most);
+bool CountedRecent(const SqlCall& call);
+// Removes the counted submissions made at `since_us` or before.
+void ForgetRecent(std::vector<SqlCall>& calls, std::int64_t since_us);
+
+std::optional<std::int64_t> PlaceOnBoard(SqlConnection& connection, std::int64_t id);
+std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
+bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
+std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
+std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
+// The key that signs the board's links (ranking/board/added.h).
+std::string LinkKeyOfBoard(SqlConnection& connection);
+
+// The reads of the boards by period, the players' pages and the feeds
+// (store.h tells what each gives).
+BoardPage BoardOfPeriod(SqlConnection& connection, const BoardQuery& query);
+PlayerPage EntriesOfPlayer(SqlConnection& connection, const SqlDialect& dialect, const std::string& name,
+                           std::int64_t limit, const std::optional<PageCursor>& after);
+PlayerStats StatsOfPlayer(SqlConnection& connection, const SqlDialect& dialect, const std::string& name);
+std::vector<std::string> NamesFrom(SqlConnection& connection, const SqlDialect& dialect,
+                                   const std::string& prefix, std::int64_t limit);
+std::vector<PlacedEntry> RecentOnBoard(SqlConnection& connection, const SqlDialect& dialect, Period period,
+                                       std::int64_t now_us, bool proven_only, std::int64_t limit);
+
+// A read as the store runs it: its SQL and parameters; named, so that the
+// benchmark can show how the database plans each.
+struct SqlRead {
+  const char* what;
+  std::string sql;
+  std::vector<SqlValue> parameters;
+};
+// The boards' first pages (day, week, all time) and their counts, a page of
+// all time after `deep`, a player's page and summary, names beginning with
+// `prefix`, and the two feeds.
+std::vector<SqlRead> BoardReads(const SqlDialect& dialect, std::int64_t now_us, const PageCursor& deep,
+                                const std::string& name, const std::string& prefix);
+
+// The two databases' words, as their stores use them.
+SqlDialect SqliteDialect();
+SqlDialect PostgresDialect();
+
+// The store over a backend: its SQL from this file, one pool of connections,
+// and one writer that enters every submission waiting in one commit.
+std::unique_ptr<Store> OpenSqlStore(SqlBackend backend);
+
+}  // namespace potamop::ranking

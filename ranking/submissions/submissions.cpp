@@ -1,0 +1,128 @@
+#include "ranking/submissions/submissions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "ranking/submissions/checks.h"
+
+namespace potamop::ranking {
+
+namespace {
+
+// Keys keep the order they are written in, as the answers are documented.
+using json = nlohmann::ordered_json;
+
+// A failure of the board is what the submission came to (kStoreDown), so
+// that a form shows it with the board as it shows every refusal.
+template <typename Step>
+auto Guarded(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
+    return Outcome::Refused(Refusal::kStoreDown);
+  }
+}
+
+}  // namespace
+
+Outcome Outcome::Refused(Refusal refusal, std::string detail, std::int64_t frame) {
+  Outcome out;
+  out.refusal = refusal;
+  out.detail = std::move(detail);
+  out.frame = frame;
+  return out;
+}
+
+int Outcome::Status() const { return refusal ? RowOf(*refusal).status : 201; }
+
+std::string Outcome::Json() const {
+  json j;
+  if (refusal) {
+    j = json{{"error", EnglishText(*refusal, detail, frame)}};
+  } else if (verified) {
+    j = json{{"id", id}, {"place", place}, {"score", score}, {"verified", true}};
+  } else {
+    j = json{{"id", id}, {"place", place}};
+  }
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Submissions::Submissions(Store& store, Prover prover, ProofQueue& proofs, NowMicros now)
+    : store_(store), prover_(std::move(prover)), proofs_(proofs), now_(std::move(now)) {}
+
+bool Submissions::Admit(const std::string& client) {
+  constexpr std::int64_t kMinuteUs = 60'000'000;
+  return store_.CountSubmission(client, now_(), kMinuteUs, kSubmissionsPerMinute);
+}
+
+Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
+  return Guarded([&] {
+    if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+    if (f.repeated) return Outcome::Refused(Refusal::kFieldRepeated);
+    if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
+      return Outcome::Refused(Refusal::kFieldsMissing);
+    }
+    if (!IsValidName(*f.name)) return Outcome::Refused(Refusal::kBadName);
+    const auto value = ParseScore(*f.score);
+    if (!value) return Outcome::Refused(Refusal::kBadScore);
+    if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
+    if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
+    const auto placed = store_.Add(Submission{*f.name, *value, false, now_(), {}, 0, {}, {}});
+    Outcome out;
+    out.id = placed->id;
+    out.place = placed->place;
+    out.score = *value;
+    return out;
+  });
+}
+
+std::optional<Outcome> Submissions::Check(const std::string& client, const std::string* name,
+                                          bool name_repeated, const std::string& record) {
+  if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+  if (name_repeated) return Outcome::Refused(Refusal::kFieldRepeated);
+  if (record.size() > kMaxRecordBytes) return Outcome::Refused(Refusal::kRecordTooLarge);
+  if (name == nullptr) return Outcome::Refused(Refusal::kNameMissing);
+  if (!IsValidName(*name)) return Outcome::Refused(Refusal::kBadName);
+  // Which game it is, without re-running it: a game on the board already is
+  // answered now, and never takes a proof slot.
+  const records::Identity identity = prover_.identify(record);
+  if (!identity.readable) return Outcome::Refused(Refusal::kUnreadable, identity.reason);
+  if (store_.HasDigest(identity.digest)) return Outcome::Refused(Refusal::kSentBefore);
+  return std::nullopt;
+}
+
+void Submissions::Record(const std::string& client, const std::string* name, bool name_repeated,
+                         std::string record, std::function<void(Outcome)> done) {
+  if (auto refused = Guarded([&] { return Check(client, name, name_repeated, record); }))
+    return done(*refused);
+  auto job = std::make_shared<std::pair<std::string, std::string>>(*name, std::move(record));
+  auto finish = std::make_shared<std::function<void(Outcome)>>(std::move(done));
+  const bool queued = proofs_.TryPush([this, job, finish](bool run) {
+    if (!run) return (*finish)(Outcome::Refused(Refusal::kShuttingDown));
+    (*finish)(Guarded([&] { return Prove(job->first, job->second); }));
+  });
+  if (!queued) (*finish)(Outcome::Refused(Refusal::kProofsBusy));
+}
+
+Outcome Submissions::Prove(const std::string& name, const std::string& record) {
+  const records::Verdict proof = prover_.prove(record);
+  if (proof.kind == records::Verdict::Kind::kUnreadable)
+    return Outcome::Refused(Refusal::kUnreadable, proof.reason);
+  if (proof.kind == records::Verdict::Kind::kMismatch)
+    return Outcome::Refused(Refusal::kDisagrees, proof.reason, proof.frame);
+  // The record goes on the board as it was sent, for its page.
+  const auto placed = store_.Add(
+      Submission{name, proof.score, true, now_(), proof.digest, proof.frames, proof.rules, record});
+  if (!placed) return Outcome::Refused(Refusal::kSentBefore);
+  Outcome out;
+  out.id = placed->id;
+  out.place = placed->place;
+  out.score = proof.score;
+  out.verified = true;
+  return out;
+}
+
+}  // namespace potamop::ranking

@@ -1,0 +1,80 @@
+// The board: a period's tabs, a page of its entries, and the two forms.
+#include "ranking/views/layout.h"
+
+#include <cstdio>
+
+namespace potamop::ranking {
+
+std::string RenderPage(const PageView& view) {
+  const PageFrame& f = view.frame;
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  const int period = view.tab;
+  std::string html;
+  html.reserve(6144 + view.board.size() * 200);
+  Open(html, f, S(t.site), "");
+  Header(html, f, false);
+  html += "<p class=\"lead\">" + S(t.lead) + "</p>\n</header>\n";
+  if (view.tone != PageView::Tone::kNone) {
+    const bool done = view.tone == PageView::Tone::kDone;
+    html +=
+        done ? "<p class=\"message done\" role=\"status\">" : "<p class=\"message refused\" role=\"alert\">";
+    html += EscapeHtml(view.message) + "</p>\n";
+  }
+  html += "<main>\n<section class=\"board\">\n<h2>" + S(t.board_heading[period]) + "</h2>\n";
+  if (!view.period_hrefs[0].empty()) {
+    html += "<nav class=\"tabs\" aria-label=\"" + S(t.periods_label) + "\"><ul>";
+    for (int i = 0; i < 3; ++i) {
+      html += "<li><a href=\"" + EscapeHtml(view.period_hrefs[i]) + "\"";
+      if (i == period) html += " aria-current=\"page\"";
+      html += '>';
+      html += t.period_tab[i];
+      html += "</a></li>";
+    }
+    html += "</ul></nav>\n";
+  }
+  html += "<p class=\"legend\">" + Badge(true, t) + " " + S(t.legend_proven) + "　" + Badge(false, t) + " " +
+          S(t.legend_typed) + "</p>\n";
+  if (view.board.empty()) {
+    html += "<p class=\"empty\">" + S(t.empty) + "</p>\n";
+  } else {
+    html += "<div class=\"scroll\"><table class=\"ranks\">\n<caption>" + S(t.board_heading[period]) +
+            "</caption>\n<thead><tr><th scope=\"col\">" + S(t.place) + "</th><th scope=\"col\">" + S(t.name) +
+            "</th><th scope=\"col\">" + S(t.score) + "</th><th scope=\"col\">" + S(t.kind) +
+            "</th><th scope=\"col\">" + S(t.when) + "</th></tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < view.board.size(); ++i) {
+      const Entry& e = view.board[i];
+      AppendRow(html, base, view.first_place + static_cast<std::int64_t>(i), e,
+                view.highlight_id != 0 && e.id == view.highlight_id, t);
+    }
+    html += "</tbody>\n</table></div>\n";
+  }
+  if (!view.first_href.empty() || !view.next_href.empty()) {
+    html += "<p class=\"pages\">";
+    if (!view.first_href.empty())
+      html += "<a href=\"" + EscapeHtml(view.first_href) + "\">" + S(t.first_page) + "</a> ";
+    if (!view.next_href.empty())
+      html += "<a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" + S(t.next_page) + "</a>";
+    html += "</p>\n";
+  }
+  const std::string lang_field = "<input type=\"hidden\" name=\"lang\" value=\"" + S(t.code) + "\">\n";
+  html += "</section>\n<section class=\"forms\">\n<form class=\"card\" method=\"post\" action=\"" + base +
+          "/score\">\n<h2>" + S(t.score_form) + "</h2>\n" + lang_field + "<label>" + S(t.name) +
+          "<input name=\"name\" autocomplete=\"nickname\" required value=\"" + EscapeHtml(view.typed_name) +
+          "\"></label>\n"
+          "<label>Score<input name=\"score\" inputmode=\"numeric\" pattern=\"[0-9]+\" required></label>\n"
+          "<label>Pass<input name=\"pass\" inputmode=\"numeric\" pattern=\"-?[0-9]+\" required></label>\n"
+          "<button type=\"submit\">" +
+          S(t.enter) + "</button>\n</form>\n<form class=\"card\" method=\"post\" action=\"" + base +
+          "/record\" enctype=\"multipart/form-data\">\n<h2>" + S(t.record_form) + "</h2>\n" + lang_field +
+          "<p class=\"hint\">" + S(t.record_hint) + "</p>\n<label>" + S(t.name) +
+          "<input name=\"name\" autocomplete=\"nickname\" required value=\"" + EscapeHtml(view.record_name) +
+          "\"></label>\n<label>" + S(t.record_file) +
+          "<input type=\"file\" name=\"record\" accept=\".pmr\" required></label>\n"
+          "<button type=\"submit\">" +
+          S(t.prove) + "</button>\n</form>\n</section>\n</main>\n";
+  Footer(html, f, true);
+  return html;
+}
+
+}  // namespace potamop::ranking

@@ -1,0 +1,49 @@
+// One name's page: its entries newest first and their sums.
+#include "ranking/views/layout.h"
+
+#include <cstdio>
+
+namespace potamop::ranking {
+
+std::string RenderPlayerPage(const PlayerView& view) {
+  const PageFrame& f = view.frame;
+  const Texts& t = TextsOf(f.lang);
+  const std::string base = EscapeHtml(f.base);
+  const std::string name = EscapeHtml(view.name);
+  std::string html;
+  html.reserve(4096 + view.entries.size() * 200);
+  Open(html, f, S(t.player_heading) + name + " — " + S(t.site), "");
+  Header(html, f, true);
+  html += "</header>\n<main>\n<section class=\"entry\">\n<h2>" + S(t.player_heading) + "<bdi>" + name +
+          "</bdi></h2>\n<p class=\"note\">" + S(t.not_accounts) + "</p>\n<dl class=\"facts\">\n";
+  if (view.count > 0) {
+    html += "<dt>" + S(t.best) + "</dt><dd class=\"score\">" + std::to_string(view.best) + "</dd>\n";
+  }
+  html += "<dt>" + S(t.count) + "</dt><dd>" + std::to_string(view.count) + "</dd>\n";
+  html += "<dt>" + S(t.proven_count) + "</dt><dd>" + std::to_string(view.proven_count) + "</dd>\n</dl>\n";
+  if (view.entries.empty()) {
+    html += "<p class=\"empty\">" + S(t.no_entries) + "</p>\n";
+  } else {
+    html += "<div class=\"scroll\"><table class=\"player\">\n<caption>" + S(t.player_entries) +
+            "</caption>\n<thead><tr><th scope=\"col\">" + S(t.when) + "</th><th scope=\"col\">" + S(t.score) +
+            "</th><th scope=\"col\">" + S(t.kind) + "</th></tr></thead>\n<tbody>\n";
+    for (const Entry& e : view.entries) {
+      html += "<tr";
+      if (e.verified) html += " class=\"proven\"";
+      html += "><th scope=\"row\"><a href=\"" + base + "/games/" + std::to_string(e.id) +
+              "?lang=" + S(t.code) + "\">" + TimeElement(e.submitted_us) + "</a></th><td>" +
+              std::to_string(e.score) + "</td><td>" + S(e.verified ? t.proven_text : t.typed_text) +
+              "</td></tr>\n";
+    }
+    html += "</tbody>\n</table></div>\n";
+  }
+  if (!view.next_href.empty()) {
+    html += "<p class=\"pages\"><a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" +
+            S(t.next_page) + "</a></p>\n";
+  }
+  html += "</section>\n</main>\n";
+  Footer(html, f, false);
+  return html;
+}
+
+}  // namespace potamop::ranking

@@ -1,0 +1,270 @@
+#include "ranking/views/texts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ranking/submissions/submissions.h"
+
+namespace potamop::ranking {
+
+namespace {
+
+constexpr Texts kJapanese = {
+    .code = "ja",
+    .switch_to = "English",
+    .switch_code = "en",
+    .site = "ポタモップ インターネットランキング",
+    .game = "ポタモップ",
+    .site_sub = "インターネットランキング",
+    .lead = "ゲームオーバー画面の Score と Pass を登録するか、ゲーム記録を送ってスコアを証明してください。",
+    .board_heading = {"今日のランキング", "今週のランキング", "歴代ランキング"},
+    .period_tab = {"今日", "今週", "全期間"},
+    .periods_label = "期間",
+    .legend_proven = "ゲーム記録を再実行して確かめたスコア",
+    .legend_typed = "Pass で確かめた手入力のスコア",
+    .proven_text = "証明済",
+    .typed_text = "申告",
+    .empty = "まだ登録がありません。最初のスコアをどうぞ。",
+    .place = "順位",
+    .name = "名前",
+    .score = "スコア",
+    .kind = "種別",
+    .when = "日時",
+    .length = "ゲームの長さ",
+    .digest = "記録のダイジェスト",
+    .player = "プレイヤー",
+    .place_before = "",
+    .place_after = " 位",
+    .points_after = " 点",
+    .frames_after = " フレーム",
+    .next_page = "次の100件",
+    .first_page = "最初のページ",
+    .score_form = "スコアを登録",
+    .record_form = "ゲーム記録で証明",
+    .record_hint =
+        "ゲームオーバーのたびに replays フォルダへ保存される .pmr ファイルを送ると、"
+        "サーバーがゲームをそのまま再実行してスコアを確かめます。",
+    .record_file = "ゲーム記録",
+    .enter = "登録する",
+    .prove = "送って証明する",
+    .footer = "名前は20文字まで。送信は1分間に30回まで。ゲーム記録は 1 MiB まで。",
+    .added = "登録しました。いま {place} 位です。",
+    .proven = "スコア {score} を証明しました。いま {place} 位です。",
+    .back = "ランキングへ戻る",
+    .download = "ゲーム記録 (.pmr) をダウンロード",
+    .still_alt = "ゲームオーバーの画面: ",
+    .no_record = "このスコアのゲーム記録は保存されていません。",
+    .typed_note = "Pass で確かめた手入力のスコアです。ゲーム記録はありません。",
+    .player_heading = "プレイヤー: ",
+    .best = "ベストスコア",
+    .count = "登録数",
+    .proven_count = "証明済の数",
+    .not_accounts = "名前はアカウントではありません。だれでもどの名前でも登録できます。",
+    .player_entries = "この名前の登録 (新しい順)",
+    .no_entries = "この名前の登録はありません。",
+    .search_label = "名前の始まりで探す",
+    .search_button = "探す",
+    .search_heading = "「{prefix}」で始まる名前",
+    .search_none = "その文字で始まる名前はありません。",
+    .players_link = "プレイヤーを探す",
+    .feed_all = "新着のフィード (Atom)",
+    .feed_proven = "証明済の新着フィード (Atom)",
+    .json_link = "JSON",
+    .feed_title_all = "ポタモップ ランキングの新着",
+    .feed_title_proven = "ポタモップ ランキングの証明済の新着",
+    .feed_entry = "{name}: {score} 点",
+};
+
+constexpr Texts kEnglish = {
+    .code = "en",
+    .switch_to = "日本語",
+    .switch_code = "ja",
+    .site = "Potamop Internet Ranking",
+    .game = "Potamop",
+    .site_sub = "Internet Ranking",
+    .lead = "Enter the Score and Pass from the game-over screen, or send a game record to prove your score.",
+    .board_heading = {"Today's ranking", "This week's ranking", "All-time ranking"},
+    .period_tab = {"Today", "This week", "All time"},
+    .periods_label = "Period",
+    .legend_proven = "a score proven by re-running its game record",
+    .legend_typed = "a typed score checked by its Pass",
+    .proven_text = "proven",
+    .typed_text = "typed",
+    .empty = "No entries yet. Be the first!",
+    .place = "Place",
+    .name = "Name",
+    .score = "Score",
+    .kind = "Kind",
+    .when = "Time",
+    .length = "Game length",
+    .digest = "Record digest",
+    .player = "Player",
+    .place_before = "No. ",
+    .place_after = "",
+    .points_after = " points",
+    .frames_after = " frames",
+    .next_page = "Next 100",
+    .first_page = "First page",
+    .score_form = "Enter a score",
+    .record_form = "Prove with a game record",
+    .record_hint =
+        "Send the .pmr file saved in the replays folder after each game over: the server re-runs "
+        "the game as it was played and checks the score.",
+    .record_file = "Game record",
+    .enter = "Enter",
+    .prove = "Send and prove",
+    .footer = "Names up to 20 characters. At most 30 submissions a minute. Game records up to 1 MiB.",
+    .added = "Entered. It stands at place {place} now.",
+    .proven = "Score {score} proven. It stands at place {place} now.",
+    .back = "Back to the ranking",
+    .download = "Download the game record (.pmr)",
+    .still_alt = "The game-over screen: ",
+    .no_record = "The game record of this score is not kept.",
+    .typed_note = "A typed score checked by its Pass. There is no game record.",
+    .player_heading = "Player: ",
+    .best = "Best score",
+    .count = "Entries",
+    .proven_count = "Proven entries",
+    .not_accounts = "Names are not accounts: anyone may enter a score under any name.",
+    .player_entries = "Entries under this name (newest first)",
+    .no_entries = "No entries under this name.",
+    .search_label = "Find names starting with",
+    .search_button = "Find",
+    .search_heading = "Names starting with \"{prefix}\"",
+    .search_none = "No name starts with that.",
+    .players_link = "Find a player",
+    .feed_all = "New entries feed (Atom)",
+    .feed_proven = "New proven entries feed (Atom)",
+    .json_link = "JSON",
+    .feed_title_all = "Potamop Ranking: new entries",
+    .feed_title_proven = "Potamop Ranking: new proven entries",
+    .feed_entry = "{name}: {score} points",
+};
+
+constexpr std::size_t kMaxAcceptLanguageBytes = 1024;
+constexpr std::size_t kMaxAcceptLanguageItems = 30;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A q-value in thousandths: "0", "0.5", "1", "1.000"; -1 when malformed.
+int ParseQ(std::string_view q) {
+  if (q.empty() || q.size() > 5) return -1;
+  if (q[0] != '0' && q[0] != '1') return -1;
+  int value = (q[0] - '0') * 1000;
+  if (q.size() == 1) return value;
+  if (q[1] != '.') return -1;
+  int scale = 100;
+  for (std::size_t i = 2; i < q.size(); ++i, scale /= 10) {
+    if (q[i] < '0' || q[i] > '9') return -1;
+    value += (q[i] - '0') * scale;
+  }
+  return value <= 1000 ? value : -1;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+const Texts& TextsOf(Lang lang) { return lang == Lang::kEnglish ? kEnglish : kJapanese; }
+
+bool LangFromCode(std::string_view code, Lang& lang) {
+  if (code == "ja") {
+    lang = Lang::kJapanese;
+  } else if (code == "en") {
+    lang = Lang::kEnglish;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Lang LangFromAcceptLanguage(std::string_view header) {
+  if (header.size() > kMaxAcceptLanguageBytes) return Lang::kJapanese;
+  if (static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) >= kMaxAcceptLanguageItems) {
+    return Lang::kJapanese;
+  }
+  int best_q = 0;
+  Lang best = Lang::kJapanese;
+  while (!header.empty()) {
+    const auto comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+    const auto semi = item.find(';');
+    const std::string_view tag = Trim(item.substr(0, semi));
+    int q = 1000;
+    if (semi != std::string_view::npos) {
+      const std::string_view param = Trim(item.substr(semi + 1));
+      if (param.size() < 2 || (param[0] != 'q' && param[0] != 'Q') || param[1] != '=') continue;
+      q = ParseQ(param.substr(2));
+      if (q < 0) continue;
+    }
+    const std::string_view primary = tag.substr(0, tag.find('-'));
+    Lang lang;
+    if (EqualsNoCase(primary, "ja") || primary == "*") {  // any language: ours first
+      lang = Lang::kJapanese;
+    } else if (EqualsNoCase(primary, "en")) {
+      lang = Lang::kEnglish;
+    } else {
+      continue;
+    }
+    // The first of equal q-values wins, as the header lists its likings.
+    if (q > best_q) {
+      best_q = q;
+      best = lang;
+    }
+  }
+  return best;
+}
+
+std::string Fill(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values) {
+  std::string out;
+  out.reserve(text.size() + 32);
+  while (!text.empty()) {
+    const auto open = text.find('{');
+    if (open == std::string_view::npos) break;
+    out += text.substr(0, open);
+    text.remove_prefix(open);
+    const auto close = text.find('}');
+    const std::string_view key = text.substr(1, close == std::string_view::npos ? 0 : close - 1);
+    const auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == key; });
+    if (close == std::string_view::npos || it == values.end()) {
+      out += '{';
+      text.remove_prefix(1);
+      continue;
+    }
+    out += it->second;
+    text.remove_prefix(close + 1);
+  }
+  out += text;
+  return out;
+}
+
+std::string RefusalText(Refusal refusal, Lang lang, std::string_view detail, long long frame) {
+  if (lang == Lang::kJapanese) return JapaneseText(refusal, detail, frame);
+  // The API's words, as a sentence.
+  std::string text = EnglishText(refusal, detail, frame);
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + ".";
+}
+
+std::string OutcomeText(const Outcome& out, Lang lang) {
+  if (out.refusal) return RefusalText(*out.refusal, lang, out.detail, out.frame);
+  const Texts& t = TextsOf(lang);
+  return Fill(out.verified ? t.proven : t.added,
+              {{"score", std::to_string(out.score)}, {"place", std::to_string(out.place)}});
+}
+
+std::string PlaceText(std::int64_t place, Lang lang) {
+  const Texts& t = TextsOf(lang);
+  return std::string(t.place_before) + std::to_string(place) + std::string(t.place_after);
+}
+
+}  // namespace potamop::ranking
