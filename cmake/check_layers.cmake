@@ -4,7 +4,8 @@
 #   cmake -DSOURCE_DIR=<top folder> -P check_layers.cmake
 # Layers, lowest first: base (what every layer shares), files, platform,
 # assets, scores, game, records, app, replay; web/ (the browser viewer)
-# stands on records, and ranking/, the web server, on web/.
+# stands on records, and ranking/, the web server, on web/; send/
+# (potamop-send) stands on records and may be included by nobody.
 # Own headers: app/form1.h, the main window's handlers, is included in app/
 # only; every other program that runs the game (the replay bench, the
 # benchmarks, the tests) builds it through app/game_window.h.
@@ -28,7 +29,8 @@ set(allowed_app app records game scores assets platform files base)
 set(allowed_replay replay app records game scores assets platform files base)
 set(allowed_web web records game scores assets platform files base)
 set(allowed_ranking ranking web records game scores assets platform files base)
-set(layers base files platform assets scores game records app replay web ranking)
+set(allowed_send send records game scores assets platform files base)
+set(layers base files platform assets scores game records app replay web ranking send)
 
 # Headers that only their own folder includes, as folder/file.
 set(own_headers app/form1.h)

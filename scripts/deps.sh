@@ -4,6 +4,9 @@
 set -eu
 
 run_pkgs="cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libzstd-dev libmd-dev fontconfig fonts-monapo libdecor-0-plugin-1-cairo"
+# potamop-send, which sends game records to the ranking: Debian's libcurl
+# (OpenSSL flavour), which checks TLS against the system's authorities.
+run_pkgs="$run_pkgs libcurl4-openssl-dev ca-certificates"
 test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick openbox python3-xlib weston xfonts-base desktop-file-utils appstream strace"
 
 # The score-ranking server (ranking/) and its tests (a PostgreSQL of their

@@ -80,6 +80,16 @@ base::Result<std::string> TakeName(std::string_view name) {
   return taken;
 }
 
+std::string ClippedName(std::string_view name) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; chars < kMaxNameChars && at < name.size(); ++chars) {
+    std::size_t next = at;
+    if (!base::DecodeUtf8(name, next)) break;
+    at = next;
+  }
+  return std::string(name.substr(0, at));
+}
+
 std::string Isolated(std::string_view name) {
   std::string out = "\u2068";
   out += name;

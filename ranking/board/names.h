@@ -27,6 +27,11 @@ bool IsValidName(std::string_view name);
 // the reason, for the operator's log.
 base::Result<std::string> TakeName(std::string_view name);
 
+// At most the first 20 characters of a name that was refused, cut before
+// any byte that is not well-formed UTF-8: what a form gives back to the
+// visitor, never more than a name can hold however much was sent.
+std::string ClippedName(std::string_view name);
+
 // The name set apart from the text around it (U+2068 FIRST STRONG ISOLATE
 // before, U+2069 POP DIRECTIONAL ISOLATE after), for plain text such as a
 // title, a link preview or a feed's title: whatever the name holds, even a

@@ -16,8 +16,8 @@ HttpResponse RefusalJson(Refusal refusal) {
   return res;
 }
 
-HttpResponse OutcomeJson(const Outcome& out) {
-  HttpResponse res = JsonAnswer(out.Status(), out.Json());
+HttpResponse OutcomeJson(const Outcome& out, bool japanese) {
+  HttpResponse res = JsonAnswer(out.Status(), out.Json(japanese));
   if (out.refusal) {
     if (const int wait = RetryAfter(*out.refusal))
       res.headers.emplace_back("Retry-After", std::to_string(wait));

@@ -19,8 +19,9 @@ inline constexpr const char* kAtomType = "application/atom+xml; charset=utf-8";
 HttpResponse JsonAnswer(int status, std::string body);
 // {"error":…} with the refusal's status (and Retry-After when it has one).
 HttpResponse RefusalJson(Refusal refusal);
-// What a submission came to, as the API answers it.
-HttpResponse OutcomeJson(const Outcome& out);
+// What a submission came to, as the API answers it: in English, or in
+// Japanese when `japanese`.
+HttpResponse OutcomeJson(const Outcome& out, bool japanese = false);
 // A page of one message, for when the board cannot be shown with it.
 HttpResponse MessagePage(int status, const std::string& message, const PageFrame& frame);
 // A refusal as a page of its message (and Retry-After when it has one).

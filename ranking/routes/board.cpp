@@ -1,5 +1,6 @@
 // The board's own addresses: its page by period and page, the best entries
 // for the API, and the feeds of its newest entries.
+#include "ranking/board/added.h"
 #include "ranking/board/clock.h"
 #include "ranking/routes/links.h"
 #include "ranking/routes/query.h"
@@ -53,10 +54,11 @@ HttpResponse BoardAnswer(const Site& site, const Asked& asked, Lang lang, bool a
     view.tone = outcome->taken() ? PageView::Tone::kDone : PageView::Tone::kRefused;
     view.message = OutcomeText(*outcome, lang);
   } else {
-    // After a form's entry went in: where it stands now.
+    // After a form's entry went in: where it stands now, for the visitor
+    // whose form it was (the token of the form's answer).
     bool repeated = false;
     const std::string* added = OneField(query, "added", repeated);
-    const auto id = added != nullptr ? ParseScore(*added) : std::nullopt;
+    const auto id = added != nullptr ? AddedEntry(site.store.LinkKey(), *added, NowMicros()) : std::nullopt;
     const auto place = id ? site.store.PlaceOf(*id) : std::nullopt;
     if (place) {
       view.highlight_id = *id;
@@ -64,8 +66,8 @@ HttpResponse BoardAnswer(const Site& site, const Asked& asked, Lang lang, bool a
       view.message = Fill(TextsOf(lang).added, {{"place", std::to_string(*place)}});
     }
   }
-  if (typed_name != nullptr) view.typed_name = *typed_name;
-  if (record_name != nullptr) view.record_name = *record_name;
+  if (typed_name != nullptr) view.typed_name = ClippedName(*typed_name);
+  if (record_name != nullptr) view.record_name = ClippedName(*record_name);
   if (as_json) return JsonAnswer(200, BoardJson(period, page));
   return HttpResponse{
       outcome != nullptr ? outcome->Status() : 200, {{"Content-Type", kHtmlType}}, RenderPage(view)};

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <set>
 
+#include "ranking/board/added.h"
+#include "ranking/board/clock.h"
 #include "ranking/http/client_address.h"
 #include "ranking/http/form.h"
 #include "ranking/routes/query.h"
@@ -28,10 +31,11 @@ std::string AsText(const nlohmann::json& v, bool numbers) {
 HttpResponse FormAnswer(const Site& site, const Asked& asked, Lang lang, const Outcome& out,
                         const std::string* typed_name, const std::string* record_name) {
   if (out.taken()) {
-    return HttpResponse{303,
-                        {{"Location", site.config.base + "/?added=" + std::to_string(out.id) +
-                                          "&lang=" + std::string(TextsOf(lang).code) + "#added"}},
-                        ""};
+    return HttpResponse{
+        303,
+        {{"Location", site.config.base + "/?added=" + AddedToken(site.store.LinkKey(), out.id, NowMicros()) +
+                          "&lang=" + std::string(TextsOf(lang).code) + "#added"}},
+        ""};
   }
   HttpResponse res = BoardAnswer(site, asked, lang, false, &out, typed_name, record_name);
   if (const int wait = RetryAfter(*out.refusal))
@@ -50,44 +54,58 @@ RefusalForm FormRefusals(const HttpRequest& req, const std::string* code) {
 }  // namespace
 
 Plan ScoresApi(Site& site, Asked& asked) {
-  return Plan{std::nullopt, RefusalForm{}, [&site, &asked](const Respond& respond) {
-                const HttpRequest& req = asked.req;
-                std::string name, score, pass;
-                TypedFields fields;
-                HttpHeaders form;
-                if (IsJson(req)) {
-                  // A plain (sorted) object: its cost grows with its size times the
-                  // logarithm of its keys, never with their square.
-                  const nlohmann::json j = nlohmann::json::parse(req.body, nullptr, false);
-                  if (j.is_discarded() || !j.is_object())
-                    return respond(RefusalJson(Refusal::kNotJsonObject));
-                  const auto field = [&](const char* key, bool numbers,
-                                         std::string& text) -> const std::string* {
-                    const auto it = j.find(key);
-                    if (it == j.end()) return nullptr;
-                    text = AsText(*it, numbers);
-                    return &text;
-                  };
-                  fields.name = field("name", false, name);
-                  fields.score = field("score", true, score);
-                  fields.pass = field("pass", true, pass);
-                } else {
-                  const std::string* type = req.Header("content-type");
-                  if (type == nullptr || !type->starts_with("application/x-www-form-urlencoded"))
-                    return respond(RefusalJson(Refusal::kNotFormOrJson));
-                  form = ParseForm(req.body);
-                  fields = TypedFieldsOf(form);
-                }
-                respond(OutcomeJson(site.submissions.Typed(ClientOf(req), fields)));
-              }};
+  return Plan{
+      std::nullopt, RefusalForm{}, [&site, &asked](const Respond& respond) {
+        const HttpRequest& req = asked.req;
+        std::string name, score, pass;
+        TypedFields fields;
+        HttpHeaders form;
+        if (IsJson(req)) {
+          // A plain (sorted) object: its cost grows with its size times the
+          // logarithm of its keys, never with their square. A key given
+          // twice is a field given twice, as in a form.
+          std::set<std::string> keys;
+          bool twice = false;
+          const auto note_key = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            if (event == nlohmann::json::parse_event_t::key && depth == 1 && parsed.is_string())
+              twice = !keys.insert(parsed.get<std::string>()).second || twice;
+            return true;
+          };
+          const nlohmann::json j = nlohmann::json::parse(req.body, note_key, false);
+          if (j.is_discarded() || !j.is_object()) return respond(RefusalJson(Refusal::kNotJsonObject));
+          fields.repeated = twice;
+          const auto field = [&](const char* key, bool numbers, std::string& text) -> const std::string* {
+            const auto it = j.find(key);
+            if (it == j.end()) return nullptr;
+            text = AsText(*it, numbers);
+            return &text;
+          };
+          fields.name = field("name", false, name);
+          fields.score = field("score", true, score);
+          fields.pass = field("pass", true, pass);
+        } else {
+          const std::string* type = req.Header("content-type");
+          if (type == nullptr || !type->starts_with("application/x-www-form-urlencoded"))
+            return respond(RefusalJson(Refusal::kNotFormOrJson));
+          form = ParseForm(req.body);
+          fields = TypedFieldsOf(form);
+        }
+        respond(OutcomeJson(site.submissions.Typed(ClientOf(req), fields)));
+      }};
 }
 
 Plan RecordsApi(Site& site, Asked& asked) {
   return Plan{std::nullopt, RefusalForm{}, [&site, &asked](const Respond& respond) {
                 bool repeated = false;
                 const std::string* name = OneField(asked.query, "name", repeated);
-                site.submissions.Record(ClientOf(asked.req), name, repeated, std::move(asked.req.body),
-                                        [respond](const Outcome& out) { respond(OutcomeJson(out)); });
+                // A program that sends a player's records (potamop-send) shows the
+                // refusal as it comes: in Japanese when Accept-Language asks for it,
+                // else in English as every JSON answer.
+                const bool japanese = asked.req.Header("accept-language") != nullptr &&
+                                      AcceptedLang(asked.req) == Lang::kJapanese;
+                site.submissions.Record(
+                    ClientOf(asked.req), name, repeated, std::move(asked.req.body),
+                    [japanese, respond](const Outcome& out) { respond(OutcomeJson(out, japanese)); });
               }};
 }
 

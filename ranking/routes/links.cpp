@@ -1,16 +1,40 @@
 #include "ranking/routes/links.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace potamop::ranking {
+
+namespace {
+
+// The parameters the pages read, each at most as long as the longest any
+// page takes. Anything else an address carries is left out of the links made
+// from it, so that a long address cannot make every link of the page long.
+constexpr std::size_t kLongestParam = 128;
+
+bool IsPageParam(std::string_view name, std::string_view value) {
+  if (value.size() > kLongestParam) return false;
+  for (const std::string_view known :
+       {"period", "after", "added", "lang", "format", "kind", "prefix", "name", "proven"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::string WithParam(const std::string& path, const HttpHeaders& query, std::string_view key,
                       std::string_view value) {
   std::string out = path;
   char joint = '?';
+  std::vector<std::string_view> kept;
   for (const auto& [name, v] : query) {
-    if (name == key) continue;
+    // The first of a name only: a page refuses or ignores the rest.
+    if (name == key || !IsPageParam(name, v) || std::find(kept.begin(), kept.end(), name) != kept.end())
+      continue;
+    kept.push_back(name);
     out += joint + EscapeUrl(name) + "=" + EscapeUrl(v);
     joint = '&';
   }

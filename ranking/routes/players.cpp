@@ -30,16 +30,24 @@ Plan Player(Site& site, Asked& asked) {
         const PlayerStats stats = site.store.PlayerSummary(name);
         const PlayerPage page = site.store.PlayerEntries(name, kRowsOnAPage, after);
         if (json) return respond(Tagged(asked.req, JsonAnswer(200, PlayerJson(name, stats, page))));
-        const std::string path = site.config.base + "/players/" + EscapeUrl(name);
+        // A name of dots has its page by the query: in a path a browser would
+        // take it for a step up.
+        HttpHeaders query = asked.query;
+        std::string path = site.config.base + "/players/" + EscapeUrl(name);
+        if (IsDotSegment(name)) {
+          path = site.config.base + "/players";
+          std::erase_if(query, [](const auto& field) { return field.first == "name"; });
+          query.emplace_back("name", name);
+        }
         PlayerView view;
-        view.frame = Frame(site.config.base, path, asked.query, lang);
+        view.frame = Frame(site.config.base, path, query, lang);
         view.name = name;
         view.count = stats.entries;
         view.proven_count = stats.proven;
         view.best = stats.best.value_or(0);
         for (const PlacedEntry& e : page.entries) view.entries.push_back(e.entry);
         if (page.next) {
-          HttpHeaders kept = asked.query;
+          HttpHeaders kept = query;
           std::erase_if(kept, [](const auto& field) { return field.first == "format"; });
           view.next_href = WithParam(path, kept, "after", EncodeCursor(*page.next));
         }
@@ -53,6 +61,15 @@ Plan Players(Site& site, Asked& asked) {
   const auto as_json = WantsJson(asked.query);
   bool repeated = false;
   const std::string* prefix = OneField(asked.query, "prefix", repeated);
+  // One name's page by its name as a parameter (the names "." and "..").
+  bool name_repeated = false;
+  if (const std::string* name = OneField(asked.query, "name", name_repeated);
+      name != nullptr && prefix == nullptr) {
+    if (name_repeated)
+      return Plan::Now(Tagged(req, RefusalPage(Refusal::kBadQuery, site.config.base, FallbackLang(req))));
+    asked.rest = *name;
+    return Player(site, asked);
+  }
   // The start of a name is text as a name is.
   if (!lang || !as_json || repeated || prefix == nullptr || !IsValidName(*prefix))
     return Plan::Now(Tagged(req, RefusalPage(Refusal::kBadQuery, site.config.base, FallbackLang(req))));

@@ -35,8 +35,17 @@ bool IsJson(const HttpRequest& req) {
 }
 
 Lang AcceptedLang(const HttpRequest& req) {
-  const std::string* accept = req.Header("accept-language");
-  return accept != nullptr ? LangFromAcceptLanguage(*accept) : Lang::kJapanese;
+  // Headers of one name given more than once are one list (RFC 9110, 5.3),
+  // read within the bounds of one.
+  std::string list;
+  bool any = false;
+  for (const auto& [name, value] : req.headers) {
+    if (name != "accept-language") continue;
+    if (any) list += ", ";
+    list += value;
+    any = true;
+  }
+  return any ? LangFromAcceptLanguage(list) : Lang::kJapanese;
 }
 
 std::optional<Lang> PageLang(const HttpRequest& req, const HttpHeaders& query) {

@@ -253,7 +253,8 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
   if (version < 6) {
     // The key that signs the board's links, one for every server of the
     // board, drawn when the board is made or brought up to this version.
-    c.Exec(Cat({"CREATE TABLE IF NOT EXISTS board_keys (purpose TEXT PRIMARY KEY, k ", d.bytes, " NOT NULL)"}));
+    c.Exec(
+        Cat({"CREATE TABLE IF NOT EXISTS board_keys (purpose TEXT PRIMARY KEY, k ", d.bytes, " NOT NULL)"}));
     std::random_device random;
     std::string key(32, '\0');
     for (char& byte : key) byte = static_cast<char>(random() & 0xff);

@@ -38,10 +38,11 @@ Outcome Outcome::Refused(Refusal refusal, std::string detail, std::int64_t frame
 
 int Outcome::Status() const { return refusal ? RowOf(*refusal).status : 201; }
 
-std::string Outcome::Json() const {
+std::string Outcome::Json(bool japanese) const {
   json j;
   if (refusal) {
-    j = json{{"error", EnglishText(*refusal, detail, frame)}};
+    j = json{
+        {"error", japanese ? JapaneseText(*refusal, detail, frame) : EnglishText(*refusal, detail, frame)}};
   } else if (verified) {
     j = json{{"id", id}, {"place", place}, {"score", score}, {"verified", true}};
   } else {
@@ -65,12 +66,13 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
       return Outcome::Refused(Refusal::kFieldsMissing);
     }
-    if (!IsValidName(*f.name)) return Outcome::Refused(Refusal::kBadName);
+    const base::Result<std::string> name = TakeName(*f.name);
+    if (!name) return Outcome::Refused(Refusal::kBadName);
     const auto value = ParseScore(*f.score);
     if (!value) return Outcome::Refused(Refusal::kBadScore);
     if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
     if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
-    const auto placed = store_.Add(Submission{*f.name, *value, false, now_(), {}, 0, {}, {}});
+    const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}});
     Outcome out;
     out.id = placed->id;
     out.place = placed->place;
@@ -85,7 +87,7 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
   if (name_repeated) return Outcome::Refused(Refusal::kFieldRepeated);
   if (record.size() > kMaxRecordBytes) return Outcome::Refused(Refusal::kRecordTooLarge);
   if (name == nullptr) return Outcome::Refused(Refusal::kNameMissing);
-  if (!IsValidName(*name)) return Outcome::Refused(Refusal::kBadName);
+  if (!TakeName(*name)) return Outcome::Refused(Refusal::kBadName);
   // Which game it is, without re-running it: a game on the board already is
   // answered now, and never takes a proof slot.
   const records::Identity identity = prover_.identify(record);
@@ -98,7 +100,8 @@ void Submissions::Record(const std::string& client, const std::string* name, boo
                          std::string record, std::function<void(Outcome)> done) {
   if (auto refused = Guarded([&] { return Check(client, name, name_repeated, record); }))
     return done(*refused);
-  auto job = std::make_shared<std::pair<std::string, std::string>>(*name, std::move(record));
+  // The name as the board keeps it (Check took it).
+  auto job = std::make_shared<std::pair<std::string, std::string>>(*TakeName(*name), std::move(record));
   auto finish = std::make_shared<std::function<void(Outcome)>>(std::move(done));
   const bool queued = proofs_.TryPush([this, job, finish](bool run) {
     if (!run) return (*finish)(Outcome::Refused(Refusal::kShuttingDown));

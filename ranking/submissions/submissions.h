@@ -38,8 +38,8 @@ struct Outcome {
   bool taken() const { return !refusal; }
   int Status() const;
   // The API's JSON answer: {"id":…,"place":…} (and "score", "verified" for a
-  // proven record), or {"error":"…"}.
-  std::string Json() const;
+  // proven record), or {"error":"…"}, in English unless `japanese`.
+  std::string Json(bool japanese = false) const;
 };
 
 // A typed score's fields as sent, each nullptr when missing.

@@ -2,6 +2,7 @@
 #include "ranking/views/layout.h"
 
 #include <cstdio>
+#include "ranking/board/names.h"
 
 namespace potamop::ranking {
 
@@ -20,7 +21,9 @@ std::string RenderEntryPage(const EntryView& view) {
   const bool viewer = still && view.viewer;
 
   // "NAME 1234 点 (12 位)" and "証明済 · 2026-12-16 18:31 JST · 1:01 (3712 フレーム)".
-  const std::string title = name + " " + score + S(w.points_after) + " (" + place + ")";
+  // The name stands apart from the words around it, whatever it holds.
+  const std::string shown = EscapeHtml(Isolated(e.name));
+  const std::string title = shown + " " + score + S(w.points_after) + " (" + place + ")";
   std::string description = S(e.verified ? w.proven_text : w.typed_text) + " · " + JapanTime(e.submitted_us);
   if (e.verified) description += " · " + GameLength(d.frames, f.lang);
 
@@ -53,8 +56,8 @@ std::string RenderEntryPage(const EntryView& view) {
     html += ">" + value + "</dd>\n";
   };
   fact(w.place, place, "place");
-  fact(w.name, "<a href=\"" + base + "/players/" + EscapeHtml(EscapeUrl(e.name)) + "?lang=" + S(w.code) +
-                   "\"><bdi>" + name + "</bdi></a>");
+  fact(w.name,
+       "<a href=\"" + EscapeHtml(PlayerHref(f.base, e.name, f.lang)) + "\"><bdi>" + name + "</bdi></a>");
   fact(w.score, score, "score");
   fact(w.kind, Badge(e.verified, w));
   fact(w.when, TimeElement(e.submitted_us));
@@ -68,7 +71,7 @@ std::string RenderEntryPage(const EntryView& view) {
             std::to_string(d.frames) + "\" data-digest=\"" + EscapeHtml(d.digest) + "\" data-lang=\"" +
             S(w.code) + "\">";
     html += "<img id=\"still\" src=\"" + base + "/games/" + id +
-            ".png\" width=\"640\" height=\"480\" alt=\"" + S(w.still_alt) + name + " " + score +
+            ".png\" width=\"640\" height=\"480\" alt=\"" + S(w.still_alt) + shown + " " + score +
             S(w.points_after) + "\"></div>\n";
     html += "<p class=\"download\"><a href=\"" + base + "/games/" + id + ".pmr\" download=\"potamop-" + id +
             ".pmr\">" + S(w.download) + "</a></p>\n";

@@ -1,5 +1,8 @@
 #include "ranking/views/page.h"
 
+#include "ranking/board/names.h"
+#include "ranking/views/texts.h"
+
 namespace potamop::ranking {
 
 std::string EscapeHtml(std::string_view text) {
@@ -44,6 +47,12 @@ std::string EscapeUrl(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string PlayerHref(const std::string& base, std::string_view name, Lang lang) {
+  const std::string code(TextsOf(lang).code);
+  if (IsDotSegment(name)) return base + "/players?name=" + EscapeUrl(name) + "&lang=" + code;
+  return base + "/players/" + EscapeUrl(name) + "?lang=" + code;
 }
 
 }  // namespace potamop::ranking

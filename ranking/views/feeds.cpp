@@ -1,5 +1,6 @@
 #include "ranking/views/feeds.h"
 
+#include "ranking/board/names.h"
 #include "ranking/views/page.h"
 
 namespace potamop::ranking {
@@ -43,7 +44,8 @@ std::string RenderAtom(const FeedView& view) {
     const std::string id = std::to_string(e.id);
     const std::string when = IsoTime(e.submitted_us);
     xml += "<entry>\n<id>" + TagUri(view.base, "/games/" + id) + "</id>\n";
-    xml += "<title>" + EscapeXml(Fill(t.feed_entry, {{"name", e.name}, {"score", std::to_string(e.score)}})) +
+    xml += "<title>" +
+           EscapeXml(Fill(t.feed_entry, {{"name", Isolated(e.name)}, {"score", std::to_string(e.score)}})) +
            "</title>\n";
     xml += "<updated>" + when + "</updated>\n<published>" + when + "</published>\n";
     xml += "<author><name>" + EscapeXml(e.name) + "</name></author>\n";

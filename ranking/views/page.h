@@ -91,6 +91,10 @@ std::string RenderMessagePage(const PageFrame& frame, const std::string& message
 // Percent-escapes text for a path segment or a query value.
 std::string EscapeUrl(std::string_view text);
 
+// The address of a name's page in `lang`: {base}/players/NAME, or for a name
+// a browser would read as "." or ".." there, {base}/players?name=NAME.
+std::string PlayerHref(const std::string& base, std::string_view name, Lang lang);
+
 // The pages' style sheet (style.css, built in): the game's night blue,
 // amber and its red and aqua.
 std::string_view StyleSheet();

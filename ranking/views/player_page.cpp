@@ -2,6 +2,7 @@
 #include "ranking/views/layout.h"
 
 #include <cstdio>
+#include "ranking/board/names.h"
 
 namespace potamop::ranking {
 
@@ -12,7 +13,7 @@ std::string RenderPlayerPage(const PlayerView& view) {
   const std::string name = EscapeHtml(view.name);
   std::string html;
   html.reserve(4096 + view.entries.size() * 200);
-  Open(html, f, S(t.player_heading) + name + " — " + S(t.site), "");
+  Open(html, f, S(t.player_heading) + EscapeHtml(Isolated(view.name)) + " — " + S(t.site), "");
   Header(html, f, true);
   html += "</header>\n<main>\n<section class=\"entry\">\n<h2>" + S(t.player_heading) + "<bdi>" + name +
           "</bdi></h2>\n<p class=\"note\">" + S(t.not_accounts) + "</p>\n<dl class=\"facts\">\n";

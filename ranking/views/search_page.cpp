@@ -19,8 +19,8 @@ std::string RenderSearchPage(const SearchView& view) {
   } else {
     html += "<ul class=\"names\">\n";
     for (const std::string& n : view.names) {
-      html += "<li><a href=\"" + base + "/players/" + EscapeHtml(EscapeUrl(n)) + "?lang=" + S(t.code) +
-              "\"><bdi>" + EscapeHtml(n) + "</bdi></a></li>\n";
+      html += "<li><a href=\"" + EscapeHtml(PlayerHref(f.base, n, f.lang)) + "\"><bdi>" + EscapeHtml(n) +
+              "</bdi></a></li>\n";
     }
     html += "</ul>\n";
   }

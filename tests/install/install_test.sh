@@ -31,7 +31,7 @@ if [ "$actual" != "$expected" ]; then
   diff "$tmp/expected" "$tmp/actual"
 fi
 for f in usr/bin/potamop usr/bin/potamop-pass usr/bin/potamop-ranking usr/bin/potamop-replay \
-  usr/libexec/potamop/potamop-launch; do
+  usr/bin/potamop-send usr/libexec/potamop/potamop-launch; do
   [ -x "$root/$f" ] || fail "$f is not executable"
 done
 

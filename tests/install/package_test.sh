@@ -49,10 +49,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = potamop ] || fail "Package: $(field Package)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-# The libraries come from shlibdeps; the font, fontconfig and the libraries
-# loaded at run time (SDL_ttf, fontconfig's) are named.
+# The libraries come from shlibdeps (libcurl4 for potamop-send among them);
+# the font, fontconfig, the libraries loaded at run time (SDL_ttf,
+# fontconfig's) and the certificate authorities are named.
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-for want in fonts-monapo fontconfig libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16; do
+for want in fonts-monapo fontconfig libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16 libcurl4 ca-certificates; do
   printf '%s\n' "$depends" | grep -qx "$want" || fail "Depends lacks $want: $(field Depends)"
 done
 
@@ -79,7 +80,7 @@ if [ -n "$source" ] && git -C "$source" rev-parse -q --verify HEAD >/dev/null 2>
   if ! { "$cmake" -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DPOTAMOP_TESTS=OFF \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &&
     "$cmake" --build "$tree/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-      --target potamop potamop-replay potamop-pass potamop-ranking potamop-icons potamop-man; } >"$tmp/tree.log" 2>&1; then
+      --target potamop potamop-replay potamop-pass potamop-send potamop-ranking potamop-icons potamop-man; } >"$tmp/tree.log" 2>&1; then
     cat "$tmp/tree.log"
     echo "FAIL: building the exported tree"
     exit 1

@@ -860,12 +860,13 @@ def case_links_lie(folder):
     """A forged cursor cannot move a day's places, and ?added= claims nothing
     for an entry the visitor did not enter."""
     srv = Server(folder)
-    for i in range(12):
-        status, _, _, _ = post_score(srv.port, f"day-{i:02}", 1000 - i, pass_of(1000 - i), f"10.91.0.{i + 1}")
+    passes = {1000 - i: pass_of(1000 - i) for i in range(105)}
+    for i in range(105):
+        status, _, _, _ = post_score(srv.port, f"day-{i:03}", 1000 - i, passes[1000 - i], f"10.91.{i // 25}.{i + 1}")
         check(status == 201, f"entry {i} answered {status}")
-    status, _, body, _ = request(srv.port, "GET", "/ranking/api/top?period=day&kind=typed&limit=5")
+    status, _, body, _ = request(srv.port, "GET", "/ranking/?period=day&kind=typed&format=json")
     if status == 400:
-        status, _, body, _ = request(srv.port, "GET", "/ranking/api/top?period=day&limit=5")
+        status, _, body, _ = request(srv.port, "GET", "/ranking/?period=day&format=json")
     check(status == 200, f"the day's board answered {status}")
     first = json.loads(body)
     nxt = first.get("next") if status == 200 else None
@@ -880,15 +881,16 @@ def case_links_lie(folder):
             check(status == 200, f"the page after {query} answered {status}")
             if status == 200:
                 rows = json.loads(body)["entries"]
-                check(rows and rows[0]["place"] == 6, f"the page after {query} starts at place {rows and rows[0]['place']}, not 6")
+                check(rows and rows[0]["place"] == 101,
+                      f"the page after {query} starts at place {rows and rows[0]['place']}, not 101")
     # Somebody else's entry by its id, as the old links gave it: no words.
     _, _, page, _ = request(srv.port, "GET", "/ranking/?added=1", headers={"Accept-Language": "ja"})
     check("登録しました".encode() not in page, "?added=1 says the visitor entered somebody else's entry")
     # The visitor's own, through the form's answer.
     body = urllib.parse.urlencode({"name": "mine", "score": "4", "pass": pass_of(4)})
-    status, headers, _, _ = request(srv.port, "POST", "/ranking/", body=body,
+    status, headers, _, _ = request(srv.port, "POST", "/ranking/score", body=body,
                                     headers={"Content-Type": "application/x-www-form-urlencoded",
-                                             "Accept-Language": "ja", **forwarded("10.91.1.1")})
+                                             "Accept-Language": "ja", **forwarded("10.91.9.1")})
     location = headers.get("location", "")
     check(status == 303 and "added=" in location, f"the form answered {status} {location!r}")
     if "added=" in location:
@@ -914,7 +916,7 @@ def case_no_amplification(folder):
           f"(the plain page: {len(plain)})")
     figure("a 7.6 KB query's answer", f"{len(page)} bytes (the plain page {len(plain)})")
     body = urllib.parse.urlencode({"name": "n" * (1 << 20), "score": "4", "pass": "1"})
-    status, _, page, _ = request(srv.port, "POST", "/ranking/", body=body,
+    status, _, page, _ = request(srv.port, "POST", "/ranking/score", body=body,
                                  headers={"Content-Type": "application/x-www-form-urlencoded", **forwarded("10.92.0.1")})
     check(len(page) < len(plain) + 4096, f"a refused 1 MiB name answered {status} with {len(page)} bytes")
     figure("a refused 1 MiB name's answer", f"{status}, {len(page)} bytes")
@@ -925,7 +927,7 @@ def case_protocol(folder):
     """Repeated Accept-Language headers are one list; duplicate JSON keys are
     refused as repeated form fields are; a 304 has no Content-Length."""
     srv = Server(folder)
-    status, _, page, _ = raw_get(srv.port, "/ranking/", [("Accept-Language", "fr"), ("Accept-Language", "en")])
+    status, _, page = raw_get(srv.port, "/ranking/", [("Accept-Language", "fr"), ("Accept-Language", "en")])
     check(status == 200 and b'<html lang="en"' in page, f"two Accept-Language headers: {status} {page[:80]!r}")
     body = json.dumps({"name": "a", "score": "4", "pass": pass_of(4)})[:-1] + ', "name": "b"}'
     status, _, answer, _ = request(srv.port, "POST", "/ranking/api/scores", body=body,

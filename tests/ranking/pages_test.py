@@ -140,12 +140,21 @@ def check_languages(srv, pages):
 
 
 def check_switch_keeps_query(srv, entry_id):
-    status, _, body = srv.get("/ranking/?added=%d&lang=en" % entry_id)
+    # The visitor's own entry, announced by the token of the form's answer.
+    code = subprocess.run([PASS, "77"], capture_output=True, text=True, check=True).stdout.strip()
+    status, headers, _ = srv.post("/ranking/score", "name=switch&score=77&pass=%s&lang=en" % code,
+                                  {"Content-Type": "application/x-www-form-urlencoded"})
+    location = headers.get("location", "").split("#")[0]
+    check(status == 303 and "added=" in location and location.endswith("&lang=en"),
+          "the form's answer: %d %r" % (status, location))
+    status, _, body = srv.get(location)
     switch = [href for href, a in parse(body).anchors if a.get("hreflang") == "ja"]
-    check(status == 200 and switch == ["/ranking/?added=%d&lang=ja" % entry_id],
+    check(status == 200 and switch == [location[:-len("en")] + "ja"],
           "the switch keeps the other parameters: %r" % switch)
     status, _, body = srv.get(switch[0] if switch else "/ranking/?lang=ja")
     check("登録しました" in body.decode("utf-8"), "the switched page says the same in Japanese")
+    status, _, body = srv.get("/ranking/?added=%d&lang=ja" % entry_id)
+    check("登録しました" not in body.decode("utf-8"), "a bare id announces an entry the visitor did not enter")
 
 
 def check_forms(srv):
