@@ -45,6 +45,9 @@ constexpr std::array kRows = {
     RefusalRow{413, "the body is over 1 MiB", "ゲーム記録が大きすぎます（1 MiB まで）。"},
     RefusalRow{408, "the request did not arrive in time", "送信に時間がかかりすぎました。"},
     RefusalRow{503, "the server is shutting down", "ただいまサーバーを停止しています。"},
+    RefusalRow{503, "the server is short of memory: try again soon",
+               "ただいま混み合っています。しばらくしてからもう一度どうぞ。"},
+    RefusalRow{500, "something went wrong inside the server", "サーバーの中で問題が起きました。"},
     RefusalRow{400, "the address asks for something this page does not have",
                "このページにない指定がアドレスにあります。"},
 };
@@ -92,6 +95,7 @@ int RetryAfter(Refusal refusal) {
       return 60;
     case Refusal::kStoreDown:
     case Refusal::kShuttingDown:
+    case Refusal::kOutOfMemory:
       return 10;
     default:
       return 0;

@@ -37,7 +37,9 @@ enum class Refusal {
   kBodyTooLarge,
   kTimedOut,  // the request did not come whole in time
   kShuttingDown,
-  kBadQuery,  // a page's ?lang=, ?period=, ?after=, ?format= or the like not understood
+  kOutOfMemory,  // the server could not hold what the request needed
+  kServerFault,  // anything else that went wrong inside the server
+  kBadQuery,     // a page's ?lang=, ?period=, ?after=, ?format= or the like not understood
 };
 
 struct RefusalRow {
@@ -54,8 +56,8 @@ std::string EnglishText(Refusal refusal, std::string_view detail = {}, long long
 std::string JapaneseText(Refusal refusal, std::string_view detail = {}, long long frame = 0);
 
 // Seconds a client is asked to wait (Retry-After) after kProofsBusy,
-// kStillsBusy, kNoTypeface, kTooManySubmissions, kTooManyViews, kStoreDown or
-// kShuttingDown; 0 for the rest.
+// kStillsBusy, kNoTypeface, kTooManySubmissions, kTooManyViews, kStoreDown,
+// kShuttingDown or kOutOfMemory; 0 for the rest.
 int RetryAfter(Refusal refusal);
 
 }  // namespace potamop::ranking

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "ranking/submissions/checks.h"
 
@@ -15,7 +16,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // A failure of the board is what the submission came to (kStoreDown), so
-// that a form shows it with the board as it shows every refusal.
+// that a form shows it with the board as it shows every refusal; so is
+// memory that could not be had, or any other fault: it ends this
+// submission, never the server.
 template <typename Step>
 auto Guarded(Step step) -> decltype(step()) {
   try {
@@ -23,6 +26,12 @@ auto Guarded(Step step) -> decltype(step()) {
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
     return Outcome::Refused(Refusal::kStoreDown);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "potamop-ranking: out of memory for a submission\n");
+    return Outcome::Refused(Refusal::kOutOfMemory);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-ranking: a submission failed: %s\n", e.what());
+    return Outcome::Refused(Refusal::kServerFault);
   }
 }
 

@@ -35,9 +35,12 @@ class FakeBoard : public Store {
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override;
 
-  bool down = false;  // every call throws StoreError
+  bool down = false;           // every call throws StoreError
+  bool out_of_memory = false;  // every call throws std::bad_alloc
+  bool broken = false;         // every call throws std::logic_error
 
  private:
+  void Fail() const;  // throws as down, out_of_memory or broken say
   std::int64_t PlaceLocked(const Entry& e) const;
   std::mutex mutex_;
   std::vector<std::pair<Entry, std::string>> entries_;        // with their digests

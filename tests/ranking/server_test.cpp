@@ -141,6 +141,24 @@ TEST_F(ServerTest, PagesAreAnsweredWhileEveryProofSlotIsBusy) {
   EXPECT_EQ(queued.get(), 201);
 }
 
+// Memory that cannot be had, or any other fault inside, ends that request's
+// answer (503 with a time to come back, or 500), never the server.
+TEST_F(ServerTest, AFaultEndsItsRequestNotTheServer) {
+  Start(ServerConfig{});
+  const struct {
+    bool FakeBoard::*fault;
+    int page, record;
+  } cases[] = {{&FakeBoard::out_of_memory, 503, 503}, {&FakeBoard::broken, 500, 500}};
+  for (const auto& c : cases) {
+    board_.*c.fault = true;
+    EXPECT_EQ(Status(Get("/ranking/")), c.page);
+    EXPECT_EQ(Status(Get("/ranking/api/top")), c.page);
+    EXPECT_EQ(Status(PostRecord("game:fault:5", "192.0.2.40")), c.record);
+    board_.*c.fault = false;
+    EXPECT_EQ(Status(Get("/ranking/")), 200) << "the server answers on";
+  }
+}
+
 // A still that cannot be drawn now is 503 with a time to come back; one that
 // never can (a record this server cannot re-run) is not found; the pages are
 // answered throughout.
