@@ -296,16 +296,15 @@ int RunCheck(const std::vector<std::string>& args) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   const bool holds = tally.entries_not_holding == 0 && counts_not_holding == 0 && ranks_not_holding == 0;
+  std::printf("check: %lld entries, %lld proven: %lld re-run, %lld kept no record to re-run\n",
+              static_cast<long long>(entries), static_cast<long long>(tally.proven),
+              static_cast<long long>(tally.rerun), static_cast<long long>(tally.no_record));
+  std::printf("check: not holding: %lld entries, %lld counts per score, %lld ranks among equals\n",
+              static_cast<long long>(tally.entries_not_holding), static_cast<long long>(counts_not_holding),
+              static_cast<long long>(ranks_not_holding));
   std::printf(
-      "check: %lld entries, %lld proven: %lld re-run, %lld of them not holding, %lld kept no record"
-      " to re-run; %lld counts per score and %lld ranks among equals not holding\n",
-      static_cast<long long>(entries), static_cast<long long>(tally.proven),
-      static_cast<long long>(tally.rerun), static_cast<long long>(tally.entries_not_holding),
-      static_cast<long long>(tally.no_record), static_cast<long long>(counts_not_holding),
-      static_cast<long long>(ranks_not_holding));
-  std::printf(
-      "check: %lld records re-run in %.2f s on %u threads, %.1f records a second a thread; %.2f s in all\n",
-      static_cast<long long>(tally.rerun), proving_seconds, threads,
+      "check: %lld records re-run in %.2f s on %u thread%s, %.1f records a second a thread; %.2f s in all\n",
+      static_cast<long long>(tally.rerun), proving_seconds, threads, threads == 1 ? "" : "s",
       proving_seconds > 0 ? static_cast<double>(tally.rerun) / proving_seconds / threads : 0.0, seconds);
   std::printf("check: %s\n", holds ? "the board holds" : "the board does not hold");
   return holds ? 0 : 1;
