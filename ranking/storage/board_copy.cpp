@@ -76,22 +76,28 @@ bool HoldsAnything(SqlConnection& c, const BoardDatabase& db) {
 
 // Whether a SQLite file that is there holds anything, read without
 // changing it (opening it as a board would turn on its write-ahead log);
-// nullopt when it cannot be read as a database.
+// nullopt when it cannot be read as a database. A journal left beside it
+// by a copy killed on the way is rolled back first, as any opener would.
 std::optional<bool> SqliteFileHoldsAnything(const std::string& file) {
   std::error_code error;
   if (std::filesystem::file_size(file, error) == 0 && !error) return false;
-  sqlite3* db = nullptr;
-  std::optional<bool> holds;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &q, nullptr) == SQLITE_OK &&
-        sqlite3_step(q) == SQLITE_ROW) {
-      holds = sqlite3_column_int64(q, 0) > 0;
+  const auto holds = [&](int flags) -> std::optional<bool> {
+    sqlite3* db = nullptr;
+    std::optional<bool> found;
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* q = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &q, nullptr) == SQLITE_OK &&
+          sqlite3_step(q) == SQLITE_ROW) {
+        found = sqlite3_column_int64(q, 0) > 0;
+      }
+      sqlite3_finalize(q);
     }
-    sqlite3_finalize(q);
-  }
-  sqlite3_close(db);
-  return holds;
+    sqlite3_close(db);
+    return found;
+  };
+  const std::optional<bool> found = holds(SQLITE_OPEN_READONLY);
+  if (found || !std::filesystem::exists(file + "-journal", error)) return found;
+  return holds(SQLITE_OPEN_READWRITE);
 }
 
 // The last value the database drew for an id column (0: none), and the

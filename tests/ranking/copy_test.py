@@ -11,7 +11,7 @@ back to a new SQLite file. Each time, every entry answered 201 before the
 copy began is in the copy, and check holds on it and on the board being
 written to. Then:
 - a copy whose record, score, digest, count or rank was edited by hand is
-  named by check (exit 1);
+  named by check (exit 1), on SQLite and on PostgreSQL;
 - a copy to a database that is not empty is refused (exit 2) and leaves it
   as it was;
 - a copy that fails on the way (PostgreSQL refusing a name that is not
@@ -195,8 +195,14 @@ def digest_of(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def psql(url, sql):
+    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", url, "-c", sql], check=True,
+                   stdout=subprocess.DEVNULL, timeout=30)
+
+
 def edits(backup, folder):
-    """Edited copies, one edit each, named by check."""
+    """Edited copies, one edit each, named by check: SQLite files, and with
+    a PostgreSQL databases of their own beside the test's."""
     with sqlite3.connect(backup) as db:
         proven_id, score = db.execute(
             "SELECT id, score FROM entries WHERE record IS NOT NULL ORDER BY id LIMIT 1").fetchone()
@@ -207,34 +213,45 @@ def edits(backup, folder):
         record[len(record) // 2] ^= 0x01
         db.execute("UPDATE entries SET record = ? WHERE id = ?", (bytes(record), proven_id))
 
+    # What is edited, by SQL (SQLite's, or a function of the connection;
+    # PostgreSQL's), and the line of check that must name it.
     cases = [
-        ("a byte of a record", flip_a_byte, rf"^entry {proven_id} .*record"),
-        ("a proven score", lambda db: db.execute("UPDATE entries SET score = score + 10 WHERE id = ?",
-                                                 (proven_id,)),
+        ("a byte of a record", flip_a_byte,
+         f"UPDATE entries SET record = set_byte(record, length(record) / 2,"
+         f" get_byte(record, length(record) / 2) # 1) WHERE id = {proven_id}",
+         rf"^entry {proven_id} .*record"),
+        ("a proven score", f"UPDATE entries SET score = score + 10 WHERE id = {proven_id}", None,
          rf"^entry {proven_id} .*the board keeps {score + 10}"),
-        ("a digest", lambda db: db.execute("UPDATE entries SET digest = 'f' || digest WHERE id = ?",
-                                           (proven_id,)),
+        ("a digest", f"UPDATE entries SET digest = 'f' || digest WHERE id = {proven_id}", None,
          rf"^entry {proven_id} .*digest"),
-        ("a typed entry given a record", lambda db: db.execute(
-            "UPDATE entries SET record = (SELECT record FROM entries WHERE id = ?) WHERE id = ?",
-            (proven_id, typed_id)), rf"^entry {typed_id} .*typed"),
-        ("a count", lambda db: db.execute("UPDATE board_counts SET n = n + 1 WHERE level = 3 AND bucket = ?",
-                                          (score,)), rf"^count of level 3, bucket {score}:"),
-        ("a rank among equals", lambda db: db.execute("UPDATE entries SET tie = tie + 1 WHERE id = ?",
-                                                      (typed_id,)), rf"^entry {typed_id}: it stands"),
+        ("a typed entry given a record",
+         f"UPDATE entries SET record = (SELECT record FROM entries WHERE id = {proven_id}) WHERE id = {typed_id}",
+         None, rf"^entry {typed_id} .*typed"),
+        ("a count", f"UPDATE board_counts SET n = n + 1 WHERE level = 3 AND bucket = {score}", None,
+         rf"^count of level 3, bucket {score}:"),
+        ("a rank among equals", f"UPDATE entries SET tie = tie + 1 WHERE id = {typed_id}", None,
+         rf"^entry {typed_id}: it stands"),
     ]
-    for n, (what, edit, named) in enumerate(cases):
-        edited = os.path.join(folder, f"edited-{n}.db")
-        status, _, err = ranking("copy", "--from", f"sqlite:{backup}", "--to", f"sqlite:{edited}")
-        if not check(status == 0, f"{what}: the copy to edit exited {status}: {err.strip()}"):
-            continue
-        with sqlite3.connect(edited) as db:
-            edit(db)
-        status, out, err = ranking("check", "--db", f"sqlite:{edited}")
-        check(status == 1, f"{what}: check exited {status}, not 1")
-        check(re.search(named, out, re.M), f"{what}: check did not name it ({named}): {out[-1500:]}")
-        check("the board does not hold" in out, f"{what}: no summary: {out[-500:]}")
-        print(f"  edited {what}: check exited {status}", flush=True)
+    for n, (what, sqlite_edit, pg_edit, named) in enumerate(cases):
+        targets = [f"sqlite:{os.path.join(folder, f'edited-{n}.db')}"]
+        if TEST_DB:
+            base, _, _ = TEST_DB.rpartition("/")
+            psql(TEST_DB, f"CREATE DATABASE edited_{n}")
+            targets.append(f"{base}/edited_{n}")
+        for target in targets:
+            status, _, err = ranking("copy", "--from", f"sqlite:{backup}", "--to", target)
+            if not check(status == 0, f"{what}: the copy to {target} exited {status}: {err.strip()}"):
+                continue
+            if target.startswith("sqlite:"):
+                with sqlite3.connect(target[len("sqlite:"):]) as db:
+                    sqlite_edit(db) if callable(sqlite_edit) else db.execute(sqlite_edit)
+            else:
+                psql(target, pg_edit or sqlite_edit)
+            status, out, err = ranking("check", "--db", target)
+            check(status == 1, f"{what} in {target}: check exited {status}, not 1")
+            check(re.search(named, out, re.M), f"{what} in {target}: check did not name it ({named}): {out[-1500:]}")
+            check("the board does not hold" in out, f"{what} in {target}: no summary: {out[-500:]}")
+            print(f"  {what} edited in {target.partition(':')[0]}: check exited {status}", flush=True)
 
 
 def refusals(source, backup, folder):
