@@ -278,8 +278,8 @@ void ReadBoardRows(SqlConnection& c, const BoardTable& table, const std::string&
   const std::string row_key = "(" + key_list + ")";
   const std::string ordered = " ORDER BY " + key_list;
   // First the keys of a page of rows with the bytes each holds, then the
-  // rows themselves a run of keys at a time: (key) > (the run's first) and
-  // (key) <= (its last), so that rows alike in their keys come together.
+  // rows themselves a run of keys at a time, those after the run before and
+  // up to the run's last key: rows alike in their keys come in one run.
   const std::string size = sizes.empty() ? "0" : Join(sizes, " + ");
   const std::string first_keys =
       "SELECT " + key_list + ", " + size + from + "1 = 1" + ordered + " LIMIT " + std::to_string(kBatchRows);
