@@ -14,7 +14,8 @@
 # (checks, refusals, proofs, stills) on board, views (the pages' HTML, texts,
 # feeds, JSON) on submissions; http (the transport, forms, the client's
 # address) on none of them, so it knows no route; routes on all of them, and
-# main.cpp and the options at ranking/'s top likewise. Only http/ includes
+# main.cpp and the options at ranking/'s top likewise; tools (the
+# operator's commands: copy, check) on storage, submissions and board. Only http/ includes
 # Boost.Beast: views/ and storage/ know no HTTP.
 cmake_minimum_required(VERSION 3.20)
 
@@ -73,7 +74,8 @@ set(allowed_ranking_submissions submissions board)
 set(allowed_ranking_views views submissions board)
 set(allowed_ranking_http http)
 set(allowed_ranking_routes routes http views submissions board storage)
-set(ranking_parts board storage submissions views http routes)
+set(allowed_ranking_tools tools storage submissions board)
+set(ranking_parts board storage submissions views http routes tools)
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/ranking ${SOURCE_DIR}/ranking/*.h ${SOURCE_DIR}/ranking/*.cpp)
 foreach(file ${files})
   set(part "")
