@@ -116,13 +116,14 @@ int main(int argc, char** argv) {
   // --watch FILE: an unreadable record gets the error box and status 2.
   std::optional<records::Record> record;
   if (const std::string& path = command.options.watch; !path.empty()) {
-    std::string reason;
-    if (const auto bytes = records::ReadRecordFile(path, reason))
-      record = records::DecodeRecord(*bytes, records::kMaxFrames, reason);
-    if (!record) {
-      errors.ShowError(path + ": " + reason);
+    const base::Result<std::string> bytes = records::ReadRecordFile(path);
+    base::Result<records::Record> read =
+        bytes ? records::DecodeRecord(*bytes, records::kMaxFrames) : bytes.failure();
+    if (!read) {
+      errors.ShowError(path + ": " + read.error());
       return 2;
     }
+    record = std::move(*read);
   }
   std::unique_ptr<SdlWindow> window_owner;
   try {

@@ -29,31 +29,19 @@ bool DropsInRange(const GameState& s) {
 // zstd frame of the start state (u32 length + bytes), the inputs (u32 length
 // + bytes) and the check values (u64 each).
 
-std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int level) {
+base::Result<std::string> EncodeRecord(const Record& r, int level) {
   const std::int64_t frames = r.result.frames;
-  if (frames < 1 || frames > kMaxFrames) {
-    error = "a game of " + std::to_string(frames) + " frames is beyond the record's limits";
-    return std::nullopt;
-  }
-  if (static_cast<std::int64_t>(r.checks.size()) != CheckCount(frames)) {
-    error = "the check values do not match the frames";
-    return std::nullopt;
-  }
-  if (r.rules.empty() || r.rules.size() > kMaxRulesBytes || r.result.stamp.size() > kMaxStampBytes) {
-    error = "rules or stamp too long";
-    return std::nullopt;
-  }
+  if (frames < 1 || frames > kMaxFrames)
+    return base::Fail("a game of " + std::to_string(frames) + " frames is beyond the record's limits");
+  if (static_cast<std::int64_t>(r.checks.size()) != CheckCount(frames))
+    return base::Fail("the check values do not match the frames");
+  if (r.rules.empty() || r.rules.size() > kMaxRulesBytes || r.result.stamp.size() > kMaxStampBytes)
+    return base::Fail("rules or stamp too long");
   for (const std::string& t : r.start.state.HighScores.Stamps) {
-    if (t.size() > kMaxTableStampBytes) {
-      error = "a stamp of the high-score table is too long";
-      return std::nullopt;
-    }
+    if (t.size() > kMaxTableStampBytes) return base::Fail("a stamp of the high-score table is too long");
   }
   const DateTime& t = r.result.game_over;
-  if (t.year < 0 || t.year > 65535) {
-    error = "the clock's year is beyond the record's limits";
-    return std::nullopt;
-  }
+  if (t.year < 0 || t.year > 65535) return base::Fail("the clock's year is beyond the record's limits");
   std::string body;
   const std::string start = StartBytes(r.start);
   PutU32(body, static_cast<std::uint32_t>(start.size()));
@@ -62,17 +50,13 @@ std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int
   body += r.inputs;
   for (std::uint64_t v : r.checks) PutU64(body, v);
   if (body.size() > kMaxBodyBytes ||
-      body.size() > kMaxStateBytes + static_cast<std::size_t>(frames) * kMaxBodyBytesPerFrame) {
-    error = "the game's inputs are beyond the record's limits";
-    return std::nullopt;
-  }
+      body.size() > kMaxStateBytes + static_cast<std::size_t>(frames) * kMaxBodyBytesPerFrame)
+    return base::Fail("the game's inputs are beyond the record's limits");
 
-  std::optional<std::string> packed = PackBody(body, level, error);
-  if (!packed) return std::nullopt;
-  if (body.size() > kMaxUnpackRatio * packed->size() + kMaxStateBytes) {
-    error = "the game's inputs are beyond the record's limits";
-    return std::nullopt;
-  }
+  base::Result<std::string> packed = PackBody(body, level);
+  if (!packed) return packed.failure();
+  if (body.size() > kMaxUnpackRatio * packed->size() + kMaxStateBytes)
+    return base::Fail("the game's inputs are beyond the record's limits");
 
   std::string o(kMagic);
   PutU16(o, kFormatVersion);
@@ -87,10 +71,7 @@ std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int
   PutU32(o, static_cast<std::uint32_t>(body.size()));
   PutU32(o, static_cast<std::uint32_t>(packed->size()));
   o += *packed;
-  if (o.size() > kMaxFileBytes) {
-    error = "the record is beyond the file size limit";
-    return std::nullopt;
-  }
+  if (o.size() > kMaxFileBytes) return base::Fail("the record is beyond the file size limit");
   return o;
 }
 
@@ -107,12 +88,8 @@ struct Header {
   std::string_view body;   // as the file holds it
 };
 
-std::optional<Header> ReadHeader(std::string_view bytes, std::int64_t max_frames, BodyForm form,
-                                 std::string& reason) {
-  const auto fail = [&](std::string why) -> std::optional<Header> {
-    reason = std::move(why);
-    return std::nullopt;
-  };
+base::Result<Header> ReadHeader(std::string_view bytes, std::int64_t max_frames, BodyForm form) {
+  const auto fail = [](std::string why) -> base::Result<Header> { return base::Fail(std::move(why)); };
   if (bytes.size() > kMaxFileBytes) return fail("larger than any record may be");
   if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic) {
     if (bytes.size() < kMagic.size() && kMagic.substr(0, bytes.size()) == bytes) return fail("truncated");
@@ -186,12 +163,8 @@ struct BodyParts {
   std::string_view checks;
 };
 
-bool ReadBody(std::string_view body, std::int64_t frames, StartState& start, BodyParts& parts,
-              std::string& reason) {
-  const auto fail = [&](std::string why) {
-    reason = std::move(why);
-    return false;
-  };
+base::Status ReadBody(std::string_view body, std::int64_t frames, StartState& start, BodyParts& parts) {
+  const auto fail = [](std::string why) -> base::Status { return base::Fail(std::move(why)); };
   Cursor b(body);
   const std::uint32_t start_len = b.U32();
   if (!b.Ok() || start_len > kMaxStateBytes || start_len > b.Left()) return fail("bad start state");
@@ -229,7 +202,7 @@ bool ReadBody(std::string_view body, std::int64_t frames, StartState& start, Bod
     done = read;
   }
   if (!in.AtEnd()) return fail("inputs after the last frame");
-  return true;
+  return {};
 }
 
 std::vector<std::uint64_t> CheckValues(std::string_view bytes) {
@@ -260,55 +233,49 @@ Record Assemble(RecordHeader&& h, StartState&& start, const BodyParts& parts, st
 
 }  // namespace
 
-std::optional<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames,
-                                              std::string& reason) {
-  std::optional<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked, reason);
-  if (!h) return std::nullopt;
+base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked);
+  if (!h) return h.failure();
   return std::move(h->fields);
 }
 
-std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason) {
-  std::optional<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked, reason);
-  if (!h) return std::nullopt;
+base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked);
+  if (!h) return h.failure();
   std::string body(h->fields.body_bytes, '\0');
-  if (!UnpackBody(h->body, body.data(), body.size())) {
-    reason = "truncated or damaged body";
-    return std::nullopt;
-  }
+  if (!UnpackBody(h->body, body.data(), body.size())) return base::Fail("truncated or damaged body");
   StartState start;
   BodyParts parts;
-  if (!ReadBody(body, h->fields.result.frames, start, parts, reason)) return std::nullopt;
+  if (base::Status read = ReadBody(body, h->fields.result.frames, start, parts); !read) return read.failure();
   return Assemble(std::move(h->fields), std::move(start), parts, std::move(body));
 }
 
-std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames,
-                                            std::string& reason) {
-  std::optional<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked, reason);
-  if (!h) return std::nullopt;
+base::Result<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked);
+  if (!h) return h.failure();
   // The header as it stands, the body's length as its packed length, then
   // the body unpacked in place.
   const std::size_t at = h->prefix + 4;
   std::string o(at + h->fields.body_bytes, '\0');
   o.replace(0, h->prefix, bytes.substr(0, h->prefix));
   BytesInPlace(o.data() + h->prefix).U32(static_cast<std::uint32_t>(h->fields.body_bytes));
-  if (!UnpackBody(h->body, o.data() + at, h->fields.body_bytes)) {
-    reason = "truncated or damaged body";
-    return std::nullopt;
-  }
+  if (!UnpackBody(h->body, o.data() + at, h->fields.body_bytes))
+    return base::Fail("truncated or damaged body");
   StartState start;
   BodyParts parts;
-  if (!ReadBody(std::string_view(o).substr(at), h->fields.result.frames, start, parts, reason))
-    return std::nullopt;
+  if (base::Status read = ReadBody(std::string_view(o).substr(at), h->fields.result.frames, start, parts);
+      !read)
+    return read.failure();
   return o;
 }
 
-std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames,
-                                           std::string& reason) {
-  std::optional<Header> h = ReadHeader(bytes, max_frames, BodyForm::kUnpacked, reason);
-  if (!h) return std::nullopt;
+base::Result<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kUnpacked);
+  if (!h) return h.failure();
   StartState start;
   BodyParts parts;
-  if (!ReadBody(h->body, h->fields.result.frames, start, parts, reason)) return std::nullopt;
+  if (base::Status read = ReadBody(h->body, h->fields.result.frames, start, parts); !read)
+    return read.failure();
   std::string inputs(parts.inputs);
   const BodyParts own{inputs, parts.checks};
   return Assemble(std::move(h->fields), std::move(start), own, std::move(inputs));

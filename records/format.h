@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/services.h"
 #include "records/input_stream.h"
 #include "records/state_fields.h"
@@ -95,9 +96,9 @@ struct Record {
   Result result;
 };
 
-// The file's bytes (compressed with zstd at `level`); nothing on failure,
-// with the reason.
-std::optional<std::string> EncodeRecord(const Record& record, std::string& error, int level = 19);
+// The file's bytes (compressed with zstd at `level`), or the reason there
+// are none.
+base::Result<std::string> EncodeRecord(const Record& record, int level = 19);
 
 // What a record's header says, checked against every limit it can be held
 // to without unpacking anything: the magic, the version, the rules, the
@@ -106,8 +107,8 @@ std::optional<std::string> EncodeRecord(const Record& record, std::string& error
 // kMaxUnpackRatio times its packed bytes) and the zstd frame's own header
 // (one frame, the file's end, declaring the body's size). It reads nothing
 // of the body but the zstd frame's block headers (microseconds for a file of
-// a megabyte), allocates only the rules and the stamp, and refuses (nothing,
-// with a one-line reason) what DecodeRecord would refuse for any of these,
+// a megabyte), allocates only the rules and the stamp, and refuses (with a
+// one-line reason) what DecodeRecord would refuse for any of these,
 // for the same reason; DecodeRecord does the rest.
 struct RecordHeader {
   std::string rules;
@@ -115,27 +116,24 @@ struct RecordHeader {
   std::size_t body_bytes = 0;    // the body unpacked
   std::size_t packed_bytes = 0;  // and as the file holds it
 };
-std::optional<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames,
-                                              std::string& reason);
+base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames);
 
-// Reads a whole file: refuses (nothing, with a one-line reason) what
+// Reads a whole file: refuses (with a one-line reason) what
 // CheckRecordHeader refuses, and a file whose body is damaged, whose start
 // state is not a game's set-up, or whose input stream does not hold exactly
 // its frames in the form InputWriter gives them, with no input before the
 // set-up frame (frame 1 holds none: they are part of the start state). One
 // pass: the body is unpacked once, into the memory the record keeps.
-std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, std::string& reason);
+base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames);
 
 // The unpacked form of a record: the same header, with the packed length
 // equal to the body's and the body itself in place of its zstd frame. The
 // score-ranking server hands it to the browser's viewer, which has no zstd.
-// UnpackRecordFile reads a file as DecodeRecord does (nothing, with the
-// reason, for one it refuses) and gives its unpacked form, unpacked once
+// UnpackRecordFile reads a file as DecodeRecord does (the reason for one
+// it refuses) and gives its unpacked form, unpacked once
 // into the string it gives; DecodeUnpackedRecord reads that form with every
 // check of DecodeRecord.
-std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames,
-                                            std::string& reason);
-std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames,
-                                           std::string& reason);
+base::Result<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames);
+base::Result<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames);
 
 }  // namespace potamop::records

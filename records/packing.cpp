@@ -4,13 +4,10 @@
 
 namespace potamop::records {
 
-std::optional<std::string> PackBody(std::string_view body, int level, std::string& error) {
+base::Result<std::string> PackBody(std::string_view body, int level) {
   std::string packed(ZSTD_compressBound(body.size()), '\0');
   const std::size_t n = ZSTD_compress(packed.data(), packed.size(), body.data(), body.size(), level);
-  if (ZSTD_isError(n)) {
-    error = std::string("compression failed: ") + ZSTD_getErrorName(n);
-    return std::nullopt;
-  }
+  if (ZSTD_isError(n)) return base::Fail(std::string("compression failed: ") + ZSTD_getErrorName(n));
   packed.resize(n);
   return packed;
 }

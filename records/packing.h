@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace potamop::records {
 
-// The body packed at `level`; nothing on failure, with the reason.
-std::optional<std::string> PackBody(std::string_view body, int level, std::string& error);
+// The body packed at `level`, or the reason it could not be.
+base::Result<std::string> PackBody(std::string_view body, int level);
 // Whether `packed` is one whole zstd frame, with nothing after it, that
 // declares `body_bytes` bytes of content: read from the frame's own headers
 // (one per block of up to 128 KiB), nothing unpacked.

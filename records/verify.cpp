@@ -16,8 +16,11 @@ bool GameOver(const GameState& s) { return s.ScreenState == kPlay && s.PlayPhase
 
 Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
   Identity id;
-  const std::optional<Record> record = DecodeRecord(bytes, max_frames, id.reason);
-  if (!record) return id;
+  const base::Result<Record> record = DecodeRecord(bytes, max_frames);
+  if (!record) {
+    id.reason = record.error();
+    return id;
+  }
   id.digest = Digest(*record, &id.reason);
   if (id.digest.empty()) return id;
   id.readable = true;
@@ -28,11 +31,10 @@ Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
 
 Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing drawing) {
   Verdict v;
-  std::string reason;
-  const std::optional<Record> record = DecodeRecord(bytes, max_frames, reason);
+  const base::Result<Record> record = DecodeRecord(bytes, max_frames);
   if (!record) {
     v.kind = Verdict::Kind::kUnreadable;
-    v.reason = reason;
+    v.reason = record.error();
     return v;
   }
   const Record& r = *record;

@@ -350,10 +350,9 @@ int ReplayMain(const std::vector<std::string>& args) {
     return 2;
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
-    std::string reason;
-    const auto record = records::DecodeRecord(*text, records::kMaxFrames, reason);
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames);
     if (!record) {
-      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), reason.c_str());
+      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), record.error().c_str());
       return 2;
     }
     return RunRecord(*record, *options);

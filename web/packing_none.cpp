@@ -4,9 +4,8 @@
 
 namespace potamop::records {
 
-std::optional<std::string> PackBody(std::string_view, int, std::string& error) {
-  error = "records are not packed in the browser";
-  return std::nullopt;
+base::Result<std::string> PackBody(std::string_view, int) {
+  return base::Fail("records are not packed in the browser");
 }
 
 bool PackedBodyDeclares(std::string_view, std::size_t) { return false; }

@@ -317,11 +317,10 @@ __attribute__((export_name("viewer_load"))) std::int32_t viewer_load(const char*
                                                                      std::uint32_t length) {
   using namespace potamop;
   viewer.reset();
-  std::string reason;
-  std::optional<records::Record> record =
-      records::DecodeUnpackedRecord(std::string_view(bytes, length), records::kMaxFrames, reason);
+  base::Result<records::Record> record =
+      records::DecodeUnpackedRecord(std::string_view(bytes, length), records::kMaxFrames);
   if (!record) {
-    web::load_error = reason;
+    web::load_error = record.error();
     return 0;
   }
   viewer = std::make_unique<web::Viewer>(std::move(*record));

@@ -136,29 +136,14 @@ int main(int argc, char** argv) {
   std::printf("%s: %s packed, body %s unpacked (%.0f times)\n\n", file.c_str(), Kib(bytes.size()).c_str(),
               Kib(body).c_str(), static_cast<double>(body) / static_cast<double>(bytes.size()));
 
-  const auto reason = [](bool ok, const std::string& why) { return ok ? std::string("read") : why; };
+  const auto reason = [](const auto& read) { return read ? std::string("read") : read.error(); };
   const struct {
     const char* name;
     std::function<std::string()> read;
   } readings[] = {
-      {"CheckRecordHeader",
-       [&] {
-         std::string why;
-         const bool ok = CheckRecordHeader(bytes, kMaxFrames, why).has_value();
-         return reason(ok, why);
-       }},
-      {"DecodeRecord",
-       [&] {
-         std::string why;
-         const bool ok = DecodeRecord(bytes, kMaxFrames, why).has_value();
-         return reason(ok, why);
-       }},
-      {"UnpackRecordFile (the viewer's form)",
-       [&] {
-         std::string why;
-         const bool ok = UnpackRecordFile(bytes, kMaxFrames, why).has_value();
-         return reason(ok, why);
-       }},
+      {"CheckRecordHeader", [&] { return reason(CheckRecordHeader(bytes, kMaxFrames)); }},
+      {"DecodeRecord", [&] { return reason(DecodeRecord(bytes, kMaxFrames)); }},
+      {"UnpackRecordFile (the viewer's form)", [&] { return reason(UnpackRecordFile(bytes, kMaxFrames)); }},
       {"IdentifyRecord",
        [&] {
          const Identity id = IdentifyRecord(bytes, kMaxFrames);

@@ -192,9 +192,8 @@ int main(int argc, char** argv) {
     const fs::path dir = Fresh(root, "size");
     const GameRun run = PlayGame(dir, g.style, g.play, true, 7);
     const fs::path rec = OnlyRecord(dir);
-    std::string why;
-    const std::string file = records::ReadRecordFile(rec.string(), why).value_or("");
-    const auto header = records::CheckRecordHeader(file, records::kMaxFrames, why);
+    const std::string file = records::ReadRecordFile(rec.string()).value_or("");
+    const auto header = records::CheckRecordHeader(file, records::kMaxFrames);
     const std::size_t body = header ? header->body_bytes : 0;
     std::printf("| %s | %lld | %d | %zu | %zu | %.1f |\n", g.name, static_cast<long long>(run.frames),
                 run.score, file.size(), body, static_cast<double>(body) / static_cast<double>(file.size()));
@@ -207,8 +206,7 @@ int main(int argc, char** argv) {
   // Proving: the long record, blind as the proof runs it and with every
   // frame's pictures drawn as re-runs used to; CPU time, so that other
   // programs on the machine do not slow either down.
-  std::string error;
-  const std::string bytes = records::ReadRecordFile(long_record.string(), error).value_or("");
+  const std::string bytes = records::ReadRecordFile(long_record.string()).value_or("");
   const auto prove = [&](records::Drawing drawing, records::Verdict& v) {
     double best = 0;
     for (int i = 0; i < 5; ++i) {

@@ -114,13 +114,13 @@ Plan Game(Site& site, Asked& asked) {
             if (!gzipped) {
               const std::optional<std::string> bytes = site.store.RecordBytes(id);
               if (!bytes) return not_found();
-              std::string reason;
-              unpacked = records::UnpackRecordFile(*bytes, records::kMaxFrames, reason);
-              if (!unpacked) {
+              base::Result<std::string> read = records::UnpackRecordFile(*bytes, records::kMaxFrames);
+              if (!read) {
                 std::fprintf(stderr, "potamop-ranking: entry %lld's record cannot be read: %s\n",
-                             static_cast<long long>(id), reason.c_str());
+                             static_cast<long long>(id), read.error().c_str());
                 return not_found();
               }
+              unpacked = std::move(*read);
               gzipped = std::make_shared<const std::string>(Gzip(*unpacked));
               site.unpacked.Keep(id, gzipped);
             }

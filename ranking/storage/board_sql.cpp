@@ -327,8 +327,7 @@ void MigrateWithin(SqlConnection& c, const SqlDialect& d) {
       }
       const auto hash = records::Sha256(record);
       const records::Identity game = records::IdentifyRecord(record, records::kMaxFrames);
-      std::string reason;
-      const std::optional<records::Record> read = records::DecodeRecord(record, records::kMaxFrames, reason);
+      const base::Result<records::Record> read = records::DecodeRecord(record, records::kMaxFrames);
       // A record the reader now refuses, or a second of one game, keeps
       // the digest it had: unique, and never the same as one taken now.
       const bool first = game.readable && digests.insert(game.digest).second;

@@ -29,18 +29,18 @@ constexpr std::int64_t kRerunFrames = 600;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace potamop::records;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string reason, header_reason;
-  const auto record = DecodeRecord(bytes, kMaxFrames, reason);
-  const auto header = CheckRecordHeader(bytes, kMaxFrames, header_reason);
-  if (!header && (record || header_reason != reason)) Fail("the header's look and the reader disagree");
+  const auto record = DecodeRecord(bytes, kMaxFrames);
+  const auto header = CheckRecordHeader(bytes, kMaxFrames);
+  if (!header && (record || header.error() != record.error()))
+    Fail("the header's look and the reader disagree");
   if (!record) {
+    const std::string& reason = record.error();
     if (reason.empty() || reason.find('\n') != std::string::npos) Fail("a refusal without a one-line reason");
     return 0;
   }
-  std::string error;
-  const auto again = EncodeRecord(*record, error, 1);
+  const auto again = EncodeRecord(*record, 1);
   if (!again) Fail("a record read does not write back");
-  const auto back = DecodeRecord(*again, kMaxFrames, reason);
+  const auto back = DecodeRecord(*again, kMaxFrames);
   if (!back) Fail("a record written does not read back");
   if (back->inputs != record->inputs || back->checks != record->checks ||
       StartBytes(back->start) != StartBytes(record->start) || back->result.score != record->result.score ||

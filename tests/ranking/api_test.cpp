@@ -542,9 +542,8 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_EQ(pmr->get_header_value("Content-Disposition"),
               "attachment; filename=\"potamop-" + std::to_string(g.id) + ".pmr\"");
     // Its unpacked form, for the viewer.
-    std::string reason;
-    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames, reason);
-    ASSERT_TRUE(unpacked.has_value()) << reason;
+    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames);
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error();
     auto served = c.Get((at + ".unpacked").c_str());
     ASSERT_TRUE(served && served->status == 200);
     EXPECT_TRUE(served->body == *unpacked);
@@ -557,7 +556,7 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
       ASSERT_TRUE(gzipped && gzipped->status == 200);
       EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
       EXPECT_LT(gzipped->body.size(), unpacked->size() / 2);
-      EXPECT_TRUE(Gunzip(gzipped->body, unpacked->size()) == unpacked) << "ask " << ask;
+      EXPECT_TRUE(Gunzip(gzipped->body, unpacked->size()) == *unpacked) << "ask " << ask;
     }
     auto refused = wire.Get((at + ".unpacked").c_str(), {{"Accept-Encoding", "gzip;q=0, identity"}});
     ASSERT_TRUE(refused && refused->status == 200);

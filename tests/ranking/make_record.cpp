@@ -56,11 +56,10 @@ int main(int argc, char** argv) {
   const std::int64_t chase = std::strtoll(argv[2], nullptr, 10);
   const auto record = jitter > 0 ? potamop::records::Copy(seed, chase, jitter)
                                  : potamop::records::Play(seed, chase, debug_line);
-  std::string error;
-  const auto bytes = record ? potamop::records::EncodeRecord(*record, error) : std::nullopt;
+  const auto bytes =
+      record ? potamop::records::EncodeRecord(*record) : potamop::base::Fail("the game did not end");
   if (!bytes) {
-    std::fprintf(stderr, "ranking_make_record: no record: %s\n",
-                 record ? error.c_str() : "the game did not end");
+    std::fprintf(stderr, "ranking_make_record: no record: %s\n", bytes.error().c_str());
     return 1;
   }
   std::ofstream(argv[3], std::ios::binary) << *bytes;

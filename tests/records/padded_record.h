@@ -120,8 +120,7 @@ inline std::string Encode(const Record& r, int level = 19) {
   PutU32(body, static_cast<std::uint32_t>(r.inputs.size()));
   body += r.inputs;
   for (std::uint64_t v : r.checks) PutU64(body, v);
-  std::string error;
-  const std::string packed = PackBody(body, level, error).value_or("");
+  const std::string packed = PackBody(body, level).value_or("");
   std::string o(kMagic);
   PutU16(o, kFormatVersion);
   PutU8(o, static_cast<std::uint8_t>(r.rules.size()));

@@ -41,9 +41,8 @@ std::optional<InputEvent> Idle(const GameState&, std::int64_t frame) {
 }
 
 std::string Encode(const Record& r) {
-  std::string error;
-  auto bytes = EncodeRecord(r, error, 3);
-  EXPECT_TRUE(bytes) << error;
+  auto bytes = EncodeRecord(r, 3);
+  EXPECT_TRUE(bytes) << bytes.error();
   return bytes.value_or("");
 }
 
@@ -67,9 +66,8 @@ TEST(RecordTest, GamesWrittenReadBackAndReRunToTheirScore) {
     EXPECT_EQ(r.result.stamp, "26/12/16 09:30");
 
     const std::string bytes = Encode(r);
-    std::string reason;
-    const auto back = DecodeRecord(bytes, kMaxFrames, reason);
-    ASSERT_TRUE(back) << reason;
+    const auto back = DecodeRecord(bytes, kMaxFrames);
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->inputs, r.inputs);
     EXPECT_EQ(back->checks, r.checks);
     EXPECT_EQ(StartBytes(back->start), StartBytes(r.start));
@@ -182,9 +180,9 @@ TEST(RecordTest, ARecordHoldsOneGameFromItsSetUpToItsGameOver) {
   frames[0].events.push_back(InputEvent{InputEvent::Kind::kMove, 5, 5});
   Record early = one;
   early.inputs = repack::EncodeInputs(frames, early.start.pointer_x, early.start.pointer_y);
-  std::string reason;
-  EXPECT_FALSE(DecodeRecord(padded::Encode(early), kMaxFrames, reason));
-  EXPECT_EQ(reason, "frame 1: inputs before the game's set-up");
+  const auto refused = DecodeRecord(padded::Encode(early), kMaxFrames);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "frame 1: inputs before the game's set-up");
 }
 
 // Re-encodes the inputs with the pointer held at (x, y) for frames at to
@@ -320,13 +318,12 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
     EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
     EXPECT_EQ(v.reason.find('\n'), std::string::npos);
     // Each is refused by the look at the header alone, for the same reason.
-    std::string why;
-    EXPECT_FALSE(CheckRecordHeader(c.bytes, kMaxFrames, why));
-    EXPECT_EQ(why, v.reason);
+    const auto looked = CheckRecordHeader(c.bytes, kMaxFrames);
+    EXPECT_FALSE(looked);
+    EXPECT_EQ(looked.error(), v.reason);
   }
-  std::string why;
-  const std::optional<RecordHeader> header = CheckRecordHeader(good, kMaxFrames, why);
-  ASSERT_TRUE(header) << why;
+  const base::Result<RecordHeader> header = CheckRecordHeader(good, kMaxFrames);
+  ASSERT_TRUE(header) << header.error();
   EXPECT_EQ(header->rules, kRulesId);
   EXPECT_EQ(header->result.frames, p.record->result.frames);
   EXPECT_EQ(header->result.score, p.record->result.score);
@@ -344,22 +341,23 @@ TEST(RecordTest, UnpackedFormReadsAsTheSameRecord) {
   const Played p = PlayGame(5, Chaser);
   ASSERT_TRUE(p.record);
   const std::string packed = Encode(*p.record);
-  std::string reason;
-  const std::optional<std::string> unpacked = UnpackRecordFile(packed, kMaxFrames, reason);
-  ASSERT_TRUE(unpacked) << reason;
-  const std::optional<Record> back = DecodeUnpackedRecord(*unpacked, kMaxFrames, reason);
-  ASSERT_TRUE(back) << reason;
+  const base::Result<std::string> unpacked = UnpackRecordFile(packed, kMaxFrames);
+  ASSERT_TRUE(unpacked) << unpacked.error();
+  const base::Result<Record> back = DecodeUnpackedRecord(*unpacked, kMaxFrames);
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->inputs, p.record->inputs);
   EXPECT_EQ(back->checks, p.record->checks);
   EXPECT_EQ(back->result.score, p.record->result.score);
   EXPECT_EQ(Digest(*back), Digest(*p.record));
 
-  EXPECT_FALSE(DecodeRecord(*unpacked, kMaxFrames, reason));
-  EXPECT_FALSE(DecodeUnpackedRecord(packed, kMaxFrames, reason));
-  EXPECT_NE(reason.find("not unpacked"), std::string::npos) << reason;
-  EXPECT_FALSE(DecodeUnpackedRecord(unpacked->substr(0, unpacked->size() - 1), kMaxFrames, reason));
-  EXPECT_FALSE(UnpackRecordFile(packed.substr(0, packed.size() - 1), kMaxFrames, reason));
-  EXPECT_NE(reason.find("truncated"), std::string::npos) << reason;
+  EXPECT_FALSE(DecodeRecord(*unpacked, kMaxFrames));
+  const auto packed_as_unpacked = DecodeUnpackedRecord(packed, kMaxFrames);
+  EXPECT_FALSE(packed_as_unpacked);
+  EXPECT_NE(packed_as_unpacked.error().find("not unpacked"), std::string::npos) << packed_as_unpacked.error();
+  EXPECT_FALSE(DecodeUnpackedRecord(unpacked->substr(0, unpacked->size() - 1), kMaxFrames));
+  const auto cut = UnpackRecordFile(packed.substr(0, packed.size() - 1), kMaxFrames);
+  EXPECT_FALSE(cut);
+  EXPECT_NE(cut.error().find("truncated"), std::string::npos) << cut.error();
 }
 
 // The bytes of known games, written before the record code was split into

@@ -27,9 +27,8 @@ const Record& Game() {
 }
 
 std::string Encode(const Record& r, int level = 19) {
-  std::string error;
-  auto bytes = EncodeRecord(r, error, level);
-  EXPECT_TRUE(bytes) << error;
+  auto bytes = EncodeRecord(r, level);
+  EXPECT_TRUE(bytes) << bytes.error();
   return bytes.value_or("");
 }
 
