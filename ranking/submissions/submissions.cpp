@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#include "ranking/metrics/metrics.h"
 #include "ranking/submissions/checks.h"
 
 namespace potamop::ranking {
@@ -33,6 +35,12 @@ auto Guarded(Step step) -> decltype(step()) {
     std::fprintf(stderr, "potamop-ranking: a submission failed: %s\n", e.what());
     return Outcome::Refused(Refusal::kServerFault);
   }
+}
+
+// What a submission came to, in the operator's counts.
+const Outcome& Counted(metrics::SubmissionKind kind, const Outcome& out) {
+  metrics::CountSubmission(kind, out.refusal ? RefusalName(*out.refusal) : "entered");
+  return out;
 }
 
 }  // namespace
@@ -69,25 +77,25 @@ bool Submissions::Admit(const std::string& client) {
 }
 
 Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
-  return Guarded([&] {
-    if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
-    if (f.repeated) return Outcome::Refused(Refusal::kFieldRepeated);
-    if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
-      return Outcome::Refused(Refusal::kFieldsMissing);
-    }
-    const base::Result<std::string> name = TakeName(*f.name);
-    if (!name) return Outcome::Refused(Refusal::kBadName);
-    const auto value = ParseScore(*f.score);
-    if (!value) return Outcome::Refused(Refusal::kBadScore);
-    if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
-    if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
-    const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}});
-    Outcome out;
-    out.id = placed->id;
-    out.place = placed->place;
-    out.score = *value;
-    return out;
-  });
+  return Counted(metrics::SubmissionKind::kTyped, Guarded([&] {
+                   if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+                   if (f.repeated) return Outcome::Refused(Refusal::kFieldRepeated);
+                   if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
+                     return Outcome::Refused(Refusal::kFieldsMissing);
+                   }
+                   const base::Result<std::string> name = TakeName(*f.name);
+                   if (!name) return Outcome::Refused(Refusal::kBadName);
+                   const auto value = ParseScore(*f.score);
+                   if (!value) return Outcome::Refused(Refusal::kBadScore);
+                   if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
+                   if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
+                   const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}});
+                   Outcome out;
+                   out.id = placed->id;
+                   out.place = placed->place;
+                   out.score = *value;
+                   return out;
+                 }));
 }
 
 std::optional<Outcome> Submissions::Check(const std::string& client, const std::string* name,
@@ -106,7 +114,10 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
 }
 
 void Submissions::Record(const std::string& client, const std::string* name, bool name_repeated,
-                         std::string record, std::function<void(Outcome)> done) {
+                         std::string record, std::function<void(Outcome)> reply) {
+  const auto done = [reply = std::move(reply)](const Outcome& out) {
+    reply(Counted(metrics::SubmissionKind::kRecord, out));
+  };
   if (auto refused = Guarded([&] { return Check(client, name, name_repeated, record); }))
     return done(*refused);
   // The name as the board keeps it (Check took it).
@@ -120,7 +131,9 @@ void Submissions::Record(const std::string& client, const std::string* name, boo
 }
 
 Outcome Submissions::Prove(const std::string& name, const std::string& record) {
+  const auto start = std::chrono::steady_clock::now();
   const records::Verdict proof = prover_.prove(record);
+  metrics::ObserveProof(std::chrono::steady_clock::now() - start);
   if (proof.kind == records::Verdict::Kind::kUnreadable)
     return Outcome::Refused(Refusal::kUnreadable, proof.reason);
   if (proof.kind == records::Verdict::Kind::kMismatch)
