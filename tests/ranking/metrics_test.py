@@ -15,8 +15,10 @@ whatever the peer says it is; that the metrics listener answers GET /metrics
 and refuses other paths, methods, parameters and bodies and keeps its own
 bounds; that a --metrics that cannot be used ends the server with status 2
 and one line. On PostgreSQL, a spell of the database refusing writes shows
-in the database errors. Prints what a scrape costs (time and bytes, plain
-and gzipped).
+in the database errors. The alerts of dist/potamop-ranking-alerts.yml are
+valid rules on names the server gives, and fire as alerts_test.yml says
+(promtool test rules). Prints what a scrape costs (time and bytes, plain and
+gzipped).
 
 Exit 0 when every check held, 1 otherwise, 77 (skip) without promtool.
 """
@@ -38,6 +40,8 @@ import urllib.parse
 # The server runs in a scratch folder: every path is taken whole.
 SERVER, PASS, MAKE_RECORD = (os.path.abspath(p) for p in sys.argv[1:4])
 TEST_DB = os.environ.get("POTAMOP_RANKING_TEST_DB", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+ALERTS = os.path.join(HERE, "..", "..", "dist", "potamop-ranking-alerts.yml")
 PROMTOOL = shutil.which("promtool")
 
 failures = []
@@ -432,6 +436,19 @@ def check_database_errors(srv):
     check(down == 3, "store_down refusals while read-only: %g" % down)
 
 
+def check_alerts(text):
+    """The alerts the README offers: valid rules that fire as their tests say
+    (alerts_test.yml), on names this server gives."""
+    for command in (["check", "rules", ALERTS], ["test", "rules", "alerts_test.yml"]):
+        result = subprocess.run([PROMTOOL, *command], cwd=HERE, capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, "promtool %s: %s%s" % (" ".join(command), result.stdout, result.stderr))
+    with open(ALERTS) as f:
+        rules = f.read()
+    given = {n for (n, _) in samples(text)}
+    for name in set(re.findall(r"potamop_ranking_\w+", rules)):
+        check(name in given, "the alerts name %s, which the server does not give" % name)
+
+
 def measure_scrapes(srv):
     """What one scrape costs, plain and gzipped: the median time and the bytes."""
     for label, headers in (("plain", {}), ("gzip", {"Accept-Encoding": "gzip"})):
@@ -463,6 +480,7 @@ def main():
         check_public_listener(srv)
         check_metrics_listener(srv)
         check_database_errors(srv)
+        check_alerts(srv.scrape())
         measure_scrapes(srv)
         # Off unless asked for; a server at the root still answers /metrics 404.
         root = Server(scratch, ["--base", "/"], db="sqlite:root.db")
