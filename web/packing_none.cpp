@@ -9,6 +9,7 @@ std::optional<std::string> PackBody(std::string_view, int, std::string& error) {
   return std::nullopt;
 }
 
-bool UnpackBody(std::string_view, std::size_t, std::string&) { return false; }
+bool PackedBodyDeclares(std::string_view, std::size_t) { return false; }
+bool UnpackBody(std::string_view, char*, std::size_t) { return false; }
 
 }  // namespace potamop::records

@@ -180,7 +180,9 @@ int main(int argc, char** argv) {
                             : fs::temp_directory_path() / ("records-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
 
-  std::printf("| game | frames | score | record bytes |\n|---|---:|---:|---:|\n");
+  std::printf(
+      "| game | frames | score | record bytes | body unpacked | unpacked / packed |\n"
+      "|---|---:|---:|---:|---:|---:|\n");
   struct Sized {
     const char* name;
     Style style;
@@ -194,8 +196,12 @@ int main(int argc, char** argv) {
     const fs::path dir = Fresh(root, "size");
     const GameRun run = PlayGame(dir, g.style, g.play, true, 7);
     const fs::path rec = OnlyRecord(dir);
-    std::printf("| %s | %lld | %d | %ju |\n", g.name, static_cast<long long>(run.frames), run.score,
-                static_cast<std::uintmax_t>(fs::file_size(rec)));
+    std::string why;
+    const std::string file = records::ReadRecordFile(rec.string(), why).value_or("");
+    const auto header = records::CheckRecordHeader(file, records::kMaxFrames, why);
+    const std::size_t body = header ? header->body_bytes : 0;
+    std::printf("| %s | %lld | %d | %zu | %zu | %.1f |\n", g.name, static_cast<long long>(run.frames),
+                run.score, file.size(), body, static_cast<double>(body) / static_cast<double>(file.size()));
     if (g.style == Style::kHuman) {
       long_record = root / "long.pmr";
       fs::copy_file(rec, long_record, fs::copy_options::overwrite_existing);

@@ -46,6 +46,8 @@ void ForgetRecent(std::vector<SqlCall>& calls, std::int64_t since_us);
 std::optional<std::int64_t> PlaceOnBoard(SqlConnection& connection, std::int64_t id);
 std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
 bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
+bool SentOnBoard(SqlConnection& connection, const std::string& sent);
+std::vector<SameStart> StartedFromOnBoard(SqlConnection& connection, std::uint32_t seed, std::int64_t most);
 std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
 std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
 // The key that signs the board's links (ranking/board/added.h).

@@ -294,6 +294,9 @@ SqlDialect PostgresDialect() {
       // otherwise) for the board; the count's unlogged table need not wait.
       .durable_commits = "RESET synchronous_commit",
       .loose_commits = "SET synchronous_commit = off",
+      .has_column =
+          "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+          " AND table_name = ?1 AND column_name = ?2",
   };
 }
 

@@ -114,6 +114,8 @@ struct SqlDialect {
   // per-client count of submissions may be lost in a crash).
   const char* durable_commits;
   const char* loose_commits;
+  // One row holding 1 when table ?1 has a column named ?2, else 0.
+  const char* has_column;
 };
 
 using SqlConnect = std::function<std::unique_ptr<SqlConnection>()>;

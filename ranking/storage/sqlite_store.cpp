@@ -143,6 +143,7 @@ SqlDialect SqliteDialect() {
       .pace_lock = "",
       .durable_commits = "PRAGMA synchronous=FULL",
       .loose_commits = "PRAGMA synchronous=OFF",
+      .has_column = "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2",
   };
 }
 

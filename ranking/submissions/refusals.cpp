@@ -25,6 +25,8 @@ constexpr std::array kRows = {
     RefusalRow{422, "the record cannot be read", "ゲーム記録として読めません"},
     RefusalRow{422, "the re-run disagrees with the record", "ゲームを再実行した結果が記録と合いません"},
     RefusalRow{409, "this game record was sent before", "このゲーム記録はもう登録されています。"},
+    RefusalRow{409, "this game follows the rag of a game on the board, frame by frame: a copy of entry",
+               "ボードにあるゲームの雑巾の動きをなぞった記録です（写し元: 記録"},
     RefusalRow{429, "too many submissions: at most 30 a minute",
                "送信が多すぎます。1分ほど待ってからもう一度どうぞ。"},
     RefusalRow{429, "too many requests: wait a minute",
@@ -87,6 +89,8 @@ std::string_view RefusalName(Refusal refusal) {
       return "disagrees";
     case Refusal::kSentBefore:
       return "sent_before";
+    case Refusal::kCopiedGame:
+      return "copied_game";
     case Refusal::kTooManySubmissions:
       return "too_many_submissions";
     case Refusal::kTooManyViews:
@@ -130,6 +134,9 @@ std::string EnglishText(Refusal refusal, std::string_view detail, long long fram
   if (refusal == Refusal::kUnreadable) {
     text += ": ";
     text += detail;
+  } else if (refusal == Refusal::kCopiedGame) {
+    text += " ";
+    text += detail;
   } else if (refusal == Refusal::kDisagrees) {
     text += " at frame " + std::to_string(frame) + ": ";
     text += detail;
@@ -141,6 +148,10 @@ std::string JapaneseText(Refusal refusal, std::string_view detail, long long fra
   std::string text(RowOf(refusal).japanese);
   if (refusal == Refusal::kUnreadable) {
     text += "（";
+    text += detail;
+    text += "）。";
+  } else if (refusal == Refusal::kCopiedGame) {
+    text += " ";
     text += detail;
     text += "）。";
   } else if (refusal == Refusal::kDisagrees) {

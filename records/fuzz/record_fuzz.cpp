@@ -1,7 +1,9 @@
 // Fuzz harness for the game record reader. Any input must be refused with a
-// one-line reason or read; a record read must write back to the same
-// record, and a short one re-runs to a verdict without a crash or a hang,
-// the same verdict whether the re-run draws its pictures or not.
+// one-line reason or read; the look at the header alone refuses what the
+// reader refuses for its header, for the same reason, and passes what it
+// reads; a record read must write back to the same record, and a short one
+// re-runs to a verdict and a digest without a crash or a hang, the same
+// verdict whether the re-run draws its pictures or not.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +29,10 @@ constexpr std::int64_t kRerunFrames = 600;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace potamop::records;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string reason;
+  std::string reason, header_reason;
   const auto record = DecodeRecord(bytes, kMaxFrames, reason);
+  const auto header = CheckRecordHeader(bytes, kMaxFrames, header_reason);
+  if (!header && (record || header_reason != reason)) Fail("the header's look and the reader disagree");
   if (!record) {
     if (reason.empty() || reason.find('\n') != std::string::npos) Fail("a refusal without a one-line reason");
     return 0;
@@ -42,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       StartBytes(back->start) != StartBytes(record->start) || back->result.score != record->result.score ||
       back->result.frames != record->result.frames || back->result.stamp != record->result.stamp)
     Fail("a record changed on the way back");
-  if (Digest(*back) != Digest(*record)) Fail("the digest changed on the way back");
+  if (record->result.frames <= kRerunFrames && Digest(*back) != Digest(*record))
+    Fail("the digest changed on the way back");
 
   const Verdict v = VerifyRecord(bytes, kRerunFrames);
   if (record->result.frames <= kRerunFrames && v.kind == Verdict::Kind::kUnreadable)

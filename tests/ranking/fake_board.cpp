@@ -189,6 +189,26 @@ std::vector<PlacedEntry> FakeBoard::Recent(Period period, std::int64_t now_us, b
   return out;
 }
 
+bool FakeBoard::HasSent(const std::string& sent) {
+  std::lock_guard lock(mutex_);
+  Fail();
+  for (const Submission& s : sent_) {
+    if (!s.sent.empty() && s.sent == sent) return true;
+  }
+  return false;
+}
+
+std::vector<SameStart> FakeBoard::StartedFrom(std::uint32_t seed, std::int64_t most) {
+  std::lock_guard lock(mutex_);
+  Fail();
+  std::vector<SameStart> found;
+  for (std::size_t i = 0; i < sent_.size() && static_cast<std::int64_t>(found.size()) < most; ++i) {
+    if (sent_[i].start_seed == seed)
+      found.push_back(SameStart{static_cast<std::int64_t>(i) + 1, sent_[i].record});
+  }
+  return found;
+}
+
 bool FakeBoard::HasDigest(const std::string& digest) {
   std::lock_guard lock(mutex_);
   Fail();
@@ -209,16 +229,9 @@ bool FakeBoard::CountSubmission(const std::string& client, std::int64_t now_us, 
 
 Prover FakeProver::prover() {
   Prover p;
-  p.identify = [](std::string_view record) {
-    records::Identity id;
-    if (record.starts_with("game:") || record.starts_with("wrong:")) {
-      id.readable = true;
-      const auto colon = record.find(':');
-      id.digest = std::string(record.substr(colon + 1, record.find(':', colon + 1) - colon - 1));
-    } else {
-      id.reason = "not a game record";
-    }
-    return id;
+  p.look = [](std::string_view record) -> base::Status {
+    if (record.starts_with("game:") || record.starts_with("wrong:")) return {};
+    return base::Fail("not a game record");
   };
   p.prove = [this](std::string_view record) {
     {

@@ -32,6 +32,8 @@ class FakeBoard : public Store {
   std::vector<PlacedEntry> Recent(Period period, std::int64_t now_us, bool proven_only,
                                   std::int64_t limit) override;
   bool HasDigest(const std::string& digest) override;
+  bool HasSent(const std::string& sent) override;
+  std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) override;
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override;
 

@@ -1,15 +1,18 @@
-// ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line]: plays one
-// game through the game's own frames with the recorder beside it, as the
-// window would, and writes its record. The rag chases the lowest drop and
-// wrings out over the bucket for CHASE_FRAMES frames, then waits out of reach
-// until the limit runs out; each seed is another game. --debug-line presses
-// F1 at frame 10, so the game ends with the frame rate shown. For the
-// ranking's tests and bench.
+// ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line | --jitter=N]:
+// plays one game through the game's own frames with the recorder beside it,
+// as the window would, and writes its record. The rag chases the lowest drop
+// and wrings out over the bucket for CHASE_FRAMES frames, then waits out of
+// reach until the limit runs out; each seed is another game. --debug-line
+// presses F1 at frame 10, so the game ends with the frame rate shown.
+// --jitter=N plays that game's pointer path again, each move up to N pixels
+// off: a copy of the game as a cheat would make it, a game of its own to the
+// re-run. For the ranking's tests and bench.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "records/format.h"
 #include "tests/records/play_game.h"
@@ -34,17 +37,44 @@ std::optional<Record> Play(std::uint32_t seed, std::int64_t chase, bool debug_li
   return PlayGame(seed, chaser, chase + 20000, debug_line ? f1 : nullptr).record;
 }
 
+std::optional<Record> Copy(std::uint32_t seed, std::int64_t chase, int jitter) {
+  std::vector<std::optional<InputEvent>> path;
+  const auto chaser = [&](const GameState& s, std::int64_t frame) {
+    const auto move = ChaseLowestDrop(s, frame, chase);
+    if (path.size() <= static_cast<std::size_t>(frame)) path.resize(static_cast<std::size_t>(frame) + 1);
+    path[static_cast<std::size_t>(frame)] = move;
+    return move;
+  };
+  PlayGame(seed, chaser, chase + 20000);
+  std::uint32_t noise = seed * 2654435761u + 1;
+  const auto copier = [&](const GameState&, std::int64_t frame) -> std::optional<InputEvent> {
+    if (static_cast<std::size_t>(frame) >= path.size() || !path[static_cast<std::size_t>(frame)])
+      return std::nullopt;
+    InputEvent e = *path[static_cast<std::size_t>(frame)];
+    noise = noise * 1664525u + 1013904223u;
+    e.x += static_cast<int>((noise >> 8) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
+    e.y += static_cast<int>((noise >> 20) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
+    return e;
+  };
+  return PlayGame(seed, copier, chase + 20000).record;
+}
+
 }  // namespace
 }  // namespace potamop::records
 
 int main(int argc, char** argv) {
-  const bool debug_line = argc == 5 && std::string(argv[4]) == "--debug-line";
-  if (argc != 4 && !debug_line) {
-    std::fprintf(stderr, "usage: ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line]\n");
+  const std::string option = argc == 5 ? argv[4] : "";
+  const bool debug_line = option == "--debug-line";
+  const int jitter = option.starts_with("--jitter=") ? std::atoi(option.c_str() + 9) : 0;
+  if ((argc != 4 && !debug_line && jitter <= 0) || argc > 5) {
+    std::fprintf(stderr,
+                 "usage: ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line | --jitter=N]\n");
     return 2;
   }
-  const auto record = potamop::records::Play(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)),
-                                             std::strtoll(argv[2], nullptr, 10), debug_line);
+  const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  const std::int64_t chase = std::strtoll(argv[2], nullptr, 10);
+  const auto record = jitter > 0 ? potamop::records::Copy(seed, chase, jitter)
+                                 : potamop::records::Play(seed, chase, debug_line);
   std::string error;
   const auto bytes = record ? potamop::records::EncodeRecord(*record, error) : std::nullopt;
   if (!bytes) {

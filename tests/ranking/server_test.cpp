@@ -231,8 +231,8 @@ TEST_F(ServerTest, StillsThatCannotBeDrawnAreToldApart) {
   ServerConfig config;
   config.make_canvas = []() -> std::unique_ptr<TextCanvas> { throw FontError("no typeface here"); };
   Start(config);
-  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200)}));
-  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record"}));
+  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record", {}, {}}));
   ::testing::internal::CaptureStderr();
   Connection c(server_->port());
   c.Send(Get("/ranking/games/1.png"));

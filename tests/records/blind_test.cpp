@@ -285,7 +285,10 @@ TEST(BlindRerun, AgreesWithADrawnReRunOverRecordedGames) {
     EXPECT_EQ(std::tuple(b.kind, b.score, b.frames, b.frame, b.reason, b.digest, b.stamp),
               std::tuple(a.kind, a.score, a.frames, a.frame, a.reason, a.digest, a.stamp));
     EXPECT_EQ(a.kind, name == "odd start" ? Verdict::Kind::kMismatch : Verdict::Kind::kVerified) << a.reason;
-    EXPECT_EQ(IdentifyRecord(*bytes, kMaxFrames).digest, a.digest);
+    // A record proved names its game as one only identified does.
+    if (a.kind == Verdict::Kind::kVerified) {
+      EXPECT_EQ(IdentifyRecord(*bytes, kMaxFrames).digest, a.digest);
+    }
   }
 }
 
