@@ -253,6 +253,8 @@ def check_under_load(srv, scratch):
     wait_for(lambda: value(samples(srv.scrape()), "potamop_ranking_open_connections") >= 1,
              "the idle connection counted open")
     idle.close()
+    # A proof worker counts as running until its job has returned, just after the answer.
+    wait_for(lambda: value(samples(srv.scrape()), "potamop_ranking_proofs_running") == 0, "the proofs done")
 
     text = srv.scrape()
     promtool(text, "the scrape after the load")

@@ -158,6 +158,8 @@ TEST_F(ServerTest, TheCountsFollowTheProofQueue) {
   prover_.Release();
   EXPECT_EQ(held.get(), 201);
   EXPECT_EQ(queued.get(), 201);
+  // A worker counts as running until its job has returned, just after the answer.
+  WaitFor([&] { return Sample(server_->Scrape(), "potamop_ranking_proofs_running") == 0; });
   const std::string after = server_->Scrape();
   EXPECT_EQ(Sample(after, proofs), Sample(before, proofs) + 2);
   EXPECT_EQ(Sample(after, "potamop_ranking_proofs_running"), 0);
