@@ -33,6 +33,8 @@ inline constexpr const char* kUsage =
     "  --origin URL        where players reach the server, as http(s)://HOST[:PORT], so that\n"
     "                      links shared from an entry's page (og:url, og:image) are whole\n"
     "  --metrics HOST:PORT where to answer GET /metrics (the Prometheus text format) on a\n"
-    "                      listener of its own; off unless given\n";
+    "                      listener of its own; off unless given\n"
+    "       potamop-ranking copy --from URL --to URL   (a board copied whole: copy --help)\n"
+    "       potamop-ranking check --db URL             (a board re-proved: check --help)\n";
 
 }  // namespace potamop::ranking

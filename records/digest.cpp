@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/hex.h"
 #include "records/bytes.h"
 #include "records/rerun.h"
 #include "records/state_fields.h"
@@ -94,13 +95,8 @@ std::string GameDigester::Hex() const {
   std::string count;
   PutU32(count, static_cast<std::uint32_t>(frames_));
   closed.Add(count);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : closed.Finish()) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
-  }
-  return hex;
+  const auto digest = closed.Finish();
+  return base::Hex(digest.data(), digest.size());
 }
 
 std::string Digest(const Record& record, std::string* reason) {

@@ -37,29 +37,7 @@ Track BotTrack(std::uint32_t seed, std::int64_t chase, int jitter, std::uint32_t
 
 // The first game's path played again, every move up to `jitter` off.
 Track CopyTrack(std::uint32_t seed, std::int64_t chase, int jitter) {
-  std::vector<std::optional<InputEvent>> path;
-  PlayGame(
-      seed,
-      [&](const GameState& s, std::int64_t frame) {
-        const auto e = ChaseLowestDrop(s, frame, chase);
-        path.resize(std::max(path.size(), static_cast<std::size_t>(frame) + 1));
-        path[static_cast<std::size_t>(frame)] = e;
-        return e;
-      },
-      chase + 20000);
-  std::uint32_t noise = seed;
-  const auto played = PlayGame(
-      seed,
-      [&](const GameState&, std::int64_t frame) -> std::optional<InputEvent> {
-        if (static_cast<std::size_t>(frame) >= path.size() || !path[static_cast<std::size_t>(frame)])
-          return std::nullopt;
-        InputEvent e = *path[static_cast<std::size_t>(frame)];
-        noise = noise * 1664525u + 1013904223u;
-        e.x += static_cast<int>((noise >> 8) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
-        e.y += static_cast<int>((noise >> 20) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
-        return e;
-      },
-      chase + 20000);
+  const auto played = PlayCopy(seed, chase, jitter);
   if (!played.record) return {};
   return TrackOf(*played.record).value_or(Track{});
 }

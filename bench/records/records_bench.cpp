@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
-#include "assets/catalogue.h"
+#include "app/game_window.h"
 #include "records/format.h"
 #include "records/sha256.h"
 #include "records/store.h"
@@ -58,31 +57,28 @@ struct GameRun {
 GameRun PlayGame(const fs::path& dir, Style style, std::int64_t play_frames, bool keep_records,
                  std::uint32_t seed) {
   replay::HeadlessDisplay display(MakeFontCanvas());
-  static const ImageList pictures = LoadPictures();
   replay::ScriptedClock clock({2026, 12, 16, 9, 30, 0}, seed);
   replay::SilentSound sound(true);
   replay::HeadlessShell shell;
   replay::StderrErrors errors;
-  FrameTimer timer;
-  Form1Components c{.DXDraw1 = display,
-                    .DXTimer1 = timer,
-                    .DXImageList1 = pictures,
-                    .DXSound1 = sound,
-                    .clock = clock,
-                    .shell = shell,
-                    .errors = errors,
-                    .score_file = (dir / "hisc.dat").string(),
-                    .keep_records = keep_records};
+  const GameHost host{.display = display,
+                      .sound = sound,
+                      .clock = clock,
+                      .shell = shell,
+                      .errors = errors,
+                      .score_file = (dir / "hisc.dat").string(),
+                      .keep_records = keep_records};
   GameRun run;
   std::vector<double> times, cpu;
   {
     HighScoreTable table;
     FillDefaultScores(table);
-    SaveHighScores(table, c.score_file);
+    SaveHighScores(table, host.score_file);
   }
   std::int64_t over_at = -1;
   {
-    TForm1 form(c);
+    GameWindow form(host);
+    FrameTimer& timer = form.DXTimer1();
     form.Create();
     form.DisplayInitialized(0);
     std::uint16_t up = VK_UP;

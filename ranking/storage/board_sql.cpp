@@ -216,8 +216,25 @@ void AddColumn(SqlConnection& c, const SqlDialect& d, const char* table, const c
 
 }  // namespace
 
+const std::vector<BoardTable>& BoardTables() {
+  static const std::vector<BoardTable> tables = {
+      {"entries", "id",
+       "id:n name:t score:i verified:b submitted:i digest:t frames:i rules:t record:x tie:i sent:t "
+       "start_seed:i"},
+      {"board_counts", "level, bucket", "level:i bucket:i n:i"},
+      {"recent_submissions", "client, at", "client:t at:i"},
+      {"board_keys", "purpose", "purpose:t k:x"},
+  };
+  return tables;
+}
+
 void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
   WriteTransaction tx(c, d);
+  MigrateWithin(c, d);
+  tx.Commit();
+}
+
+void MigrateWithin(SqlConnection& c, const SqlDialect& d) {
   if (*d.migration_lock != '\0') c.Exec(d.migration_lock);
   c.Exec("CREATE TABLE IF NOT EXISTS ranking_schema (version INTEGER NOT NULL)");
   std::int64_t version = 0;
@@ -334,7 +351,6 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     set->Bind(1, std::int64_t{kSchemaVersion});
     set->Step();
   }
-  tx.Commit();
 }
 
 void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& s) {
@@ -610,6 +626,44 @@ std::vector<SameStart> StartedFromOnBoard(SqlConnection& c, std::uint32_t seed, 
   std::vector<SameStart> found;
   while (q->Step()) found.push_back(SameStart{q->Int(0), q->Bytes(1)});
   return found;
+}
+
+Faults<CountFault> CountFaultsOnBoard(SqlConnection& c, std::int64_t most) {
+  // The entries counted once per score from the board's index, then summed
+  // into each level's buckets beside the counts kept.
+  Query q(c,
+          "WITH scores AS (SELECT score, COUNT(*) AS n FROM entries GROUP BY score)"
+          " SELECT level, bucket, SUM(kept), SUM(counted), COUNT(*) OVER () FROM ("
+          "SELECT level, bucket, n AS kept, 0 AS counted FROM board_counts"
+          " UNION ALL SELECT 0, score >> 24, 0, n FROM scores"
+          " UNION ALL SELECT 1, score >> 16, 0, n FROM scores"
+          " UNION ALL SELECT 2, score >> 8, 0, n FROM scores"
+          " UNION ALL SELECT 3, score, 0, n FROM scores) AS c"
+          " GROUP BY level, bucket HAVING SUM(kept) <> SUM(counted) ORDER BY level, bucket LIMIT ?1");
+  q->Bind(1, most);
+  Faults<CountFault> faults;
+  while (q->Step()) {
+    faults.first.push_back(CountFault{q->Int(0), q->Int(1), q->Int(2), q->Int(3)});
+    faults.total = q->Int(4);
+  }
+  return faults;
+}
+
+Faults<TieFault> TieFaultsOnBoard(SqlConnection& c, std::int64_t most) {
+  // Each entry's rank among its equals is its place among them in the
+  // board's order, as it was when it went in (none is ever dated before an
+  // equal one entered earlier).
+  Query q(c,
+          "SELECT id, tie, counted, COUNT(*) OVER () FROM (SELECT id, tie, ROW_NUMBER() OVER"
+          " (PARTITION BY score ORDER BY submitted, id) AS counted FROM entries) AS t"
+          " WHERE tie <> counted ORDER BY id LIMIT ?1");
+  q->Bind(1, most);
+  Faults<TieFault> faults;
+  while (q->Step()) {
+    faults.first.push_back(TieFault{q->Int(0), q->Int(1), q->Int(2)});
+    faults.total = q->Int(3);
+  }
+  return faults;
 }
 
 void CountRecent(std::vector<SqlCall>& calls, const std::string& client, std::int64_t now_us,

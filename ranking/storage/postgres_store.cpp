@@ -112,6 +112,7 @@ class PostgresStatement final : public SqlStatement {
     return out;
   }
   bool Bool(int col) override { return *PQgetvalue(result_, row_, col) == 't'; }
+  bool IsNull(int col) override { return PQgetisnull(result_, row_, col) == 1; }
   void Reset() noexcept override {
     PQclear(result_);
     result_ = nullptr;
@@ -300,9 +301,12 @@ SqlDialect PostgresDialect() {
   };
 }
 
+SqlBackend PostgresBackend(const std::string& url) {
+  return SqlBackend{PostgresDialect(), [url] { return std::make_unique<PostgresConnection>(url); }};
+}
+
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url) {
-  return OpenSqlStore(
-      SqlBackend{PostgresDialect(), [url] { return std::make_unique<PostgresConnection>(url); }});
+  return OpenSqlStore(PostgresBackend(url));
 }
 
 }  // namespace potamop::ranking

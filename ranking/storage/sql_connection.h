@@ -31,6 +31,7 @@ class SqlStatement {
   virtual std::string Text(int column) = 0;
   virtual std::string Bytes(int column) = 0;  // a binary column's bytes
   virtual bool Bool(int column) = 0;
+  virtual bool IsNull(int column) = 0;
   // Done with: the bindings and rows go, and it is ready to run again.
   virtual void Reset() noexcept = 0;
 };

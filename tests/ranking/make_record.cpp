@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "records/format.h"
 #include "tests/records/play_game.h"
@@ -38,25 +37,7 @@ std::optional<Record> Play(std::uint32_t seed, std::int64_t chase, bool debug_li
 }
 
 std::optional<Record> Copy(std::uint32_t seed, std::int64_t chase, int jitter) {
-  std::vector<std::optional<InputEvent>> path;
-  const auto chaser = [&](const GameState& s, std::int64_t frame) {
-    const auto move = ChaseLowestDrop(s, frame, chase);
-    if (path.size() <= static_cast<std::size_t>(frame)) path.resize(static_cast<std::size_t>(frame) + 1);
-    path[static_cast<std::size_t>(frame)] = move;
-    return move;
-  };
-  PlayGame(seed, chaser, chase + 20000);
-  std::uint32_t noise = seed * 2654435761u + 1;
-  const auto copier = [&](const GameState&, std::int64_t frame) -> std::optional<InputEvent> {
-    if (static_cast<std::size_t>(frame) >= path.size() || !path[static_cast<std::size_t>(frame)])
-      return std::nullopt;
-    InputEvent e = *path[static_cast<std::size_t>(frame)];
-    noise = noise * 1664525u + 1013904223u;
-    e.x += static_cast<int>((noise >> 8) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
-    e.y += static_cast<int>((noise >> 20) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
-    return e;
-  };
-  return PlayGame(seed, copier, chase + 20000).record;
+  return PlayCopy(seed, chase, jitter).record;
 }
 
 }  // namespace
