@@ -9,14 +9,16 @@
 # Own headers: app/form1.h, the main window's handlers, is included in app/
 # only; every other program that runs the game (the replay bench, the
 # benchmarks, the tests) builds it through app/game_window.h.
-# Inside ranking/, lowest first: board (the store's interface, periods, the
-# clock, cursors), storage (the SQL and the two databases) and submissions
-# (checks, refusals, proofs, stills) on board, views (the pages' HTML, texts,
-# feeds, JSON) on submissions; http (the transport, forms, the client's
-# address) on none of them, so it knows no route; routes on all of them, and
-# main.cpp and the options at ranking/'s top likewise; tools (the
-# operator's commands: copy, check) on storage, submissions and board. Only http/ includes
-# Boost.Beast: views/ and storage/ know no HTTP.
+# Inside ranking/, lowest first: metrics (the operator's counts, which every
+# part below routes may count into and which knows none of them), board (the
+# store's interface, periods, the clock, cursors), storage (the SQL and the
+# two databases) and submissions (checks, refusals, proofs, stills) on board,
+# views (the pages' HTML, texts, feeds, JSON) on submissions; http (the
+# transport, forms, the client's address) on metrics alone, so it knows no
+# route; routes on all of them, and main.cpp and the options at ranking/'s
+# top likewise; tools (the operator's commands: copy, check) on storage,
+# submissions and board. Only http/ includes Boost.Beast: views/ and storage/
+# know no HTTP; only metrics/ includes prometheus-cpp.
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed_base base)
@@ -68,14 +70,15 @@ foreach(folder ${layers} ${others})
     endforeach()
   endforeach()
 endforeach()
-set(allowed_ranking_board board)
-set(allowed_ranking_storage storage board)
-set(allowed_ranking_submissions submissions board)
-set(allowed_ranking_views views submissions board)
-set(allowed_ranking_http http)
-set(allowed_ranking_routes routes http views submissions board storage)
+set(allowed_ranking_metrics metrics)
+set(allowed_ranking_board board metrics)
+set(allowed_ranking_storage storage board metrics)
+set(allowed_ranking_submissions submissions board metrics)
+set(allowed_ranking_views views submissions board metrics)
+set(allowed_ranking_http http metrics)
+set(allowed_ranking_routes routes http views submissions board storage metrics)
 set(allowed_ranking_tools tools storage submissions board)
-set(ranking_parts board storage submissions views http routes tools)
+set(ranking_parts metrics board storage submissions views http routes tools)
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/ranking ${SOURCE_DIR}/ranking/*.h ${SOURCE_DIR}/ranking/*.cpp)
 foreach(file ${files})
   set(part "")
@@ -90,6 +93,10 @@ foreach(file ${files})
   foreach(line ${lines})
     if(NOT part STREQUAL "http" AND line MATCHES "<boost/beast")
       message(SEND_ERROR "ranking/${file}: only ranking/http/ includes Boost.Beast: ${line}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+    if(NOT part STREQUAL "metrics" AND line MATCHES "<prometheus/")
+      message(SEND_ERROR "ranking/${file}: only ranking/metrics/ includes prometheus-cpp: ${line}")
       math(EXPR faults "${faults} + 1")
     endif()
     if(part AND line MATCHES "\"ranking/([a-z_]+)/" AND NOT CMAKE_MATCH_1 IN_LIST allowed_ranking_${part})

@@ -56,9 +56,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "potamop-ranking: %s\n", listening.error().c_str());
     return 2;
   }
-  const bool v6 = options->host.find(':') != std::string::npos;
-  std::printf("potamop-ranking: listening on http://%s%s%s:%d%s/\n", v6 ? "[" : "", options->host.c_str(),
-              v6 ? "]" : "", server.port(), options->base.c_str());
+  // The operator's counts, on a listener of their own.
+  const bool metrics = !options->metrics_host.empty();
+  if (metrics) {
+    if (const auto listening = server.ListenMetrics(options->metrics_host, options->metrics_port);
+        !listening) {
+      std::fprintf(stderr, "potamop-ranking: %s\n", listening.error().c_str());
+      return 2;
+    }
+  }
+  const auto bracketed = [](const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  };
+  std::printf("potamop-ranking: listening on http://%s:%d%s/\n", bracketed(options->host).c_str(),
+              server.port(), options->base.c_str());
+  if (metrics) {
+    std::printf("potamop-ranking: metrics on http://%s:%d/metrics\n",
+                bracketed(options->metrics_host).c_str(), server.metrics_port());
+  }
   std::fflush(stdout);
 
   // The server runs until a stop signal; then it answers what it is making

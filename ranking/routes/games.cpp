@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ranking/http/gzip.h"
+#include "ranking/metrics/metrics.h"
 #include "ranking/routes/links.h"
 #include "ranking/routes/path.h"
 #include "ranking/routes/query.h"
@@ -110,6 +111,7 @@ Plan Game(Site& site, Asked& asked) {
             // Unpacked once and kept gzipped: the viewer's form is several
             // times the record's, and a crowd of watchers costs one unpacking.
             std::shared_ptr<const std::string> gzipped = site.unpacked.Kept(id);
+            metrics::CountCacheLookup(metrics::Cache::kUnpacked, gzipped != nullptr);
             std::optional<std::string> unpacked;
             if (!gzipped) {
               const std::optional<std::string> bytes = site.store.RecordBytes(id);
@@ -137,7 +139,9 @@ Plan Game(Site& site, Asked& asked) {
             return respond(std::move(res));
           }
           case GameAddress::Kind::kStill: {
-            if (const auto png = site.stills.Kept(id)) return respond(BytesAnswer(*png, "image/png"));
+            const auto png = site.stills.Kept(id);
+            metrics::CountCacheLookup(metrics::Cache::kStills, png != nullptr);
+            if (png) return respond(BytesAnswer(*png, "image/png"));
             std::optional<std::string> bytes = site.store.RecordBytes(id);
             if (!bytes) return not_found();
             return site.stills.Draw(id, std::move(*bytes),

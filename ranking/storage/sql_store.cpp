@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ranking/metrics/metrics.h"
 #include "ranking/storage/board_sql.h"
 #include "ranking/storage/connection_pool.h"
 
@@ -197,6 +198,8 @@ class SqlStore final : public Store {
       if (counting) TakeSome(counts_, counts);
       if (entering) TakeSome(adds_, adds);
       lock.unlock();
+      if (!counts.empty()) metrics::ObserveCommitBatch(metrics::Transaction::kCounts, counts.size());
+      if (!adds.empty()) metrics::ObserveCommitBatch(metrics::Transaction::kEntries, adds.size());
       // One connection for both, whose cache of the board's pages stays
       // true from one commit to the next.
       std::optional<ConnectionPool::Lease> lease;

@@ -59,6 +59,76 @@ static_assert(kRows.size() == static_cast<std::size_t>(Refusal::kBadQuery) + 1);
 
 const RefusalRow& RowOf(Refusal refusal) { return kRows[static_cast<std::size_t>(refusal)]; }
 
+std::string_view RefusalName(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kFieldsMissing:
+      return "fields_missing";
+    case Refusal::kFieldRepeated:
+      return "field_repeated";
+    case Refusal::kNameMissing:
+      return "name_missing";
+    case Refusal::kBadName:
+      return "bad_name";
+    case Refusal::kBadScore:
+      return "bad_score";
+    case Refusal::kBadPass:
+      return "bad_pass";
+    case Refusal::kPassMismatch:
+      return "pass_mismatch";
+    case Refusal::kNotJsonObject:
+      return "not_json_object";
+    case Refusal::kNotFormOrJson:
+      return "not_form_or_json";
+    case Refusal::kNoRecord:
+      return "no_record";
+    case Refusal::kRecordTooLarge:
+      return "record_too_large";
+    case Refusal::kUnreadable:
+      return "unreadable";
+    case Refusal::kDisagrees:
+      return "disagrees";
+    case Refusal::kSentBefore:
+      return "sent_before";
+    case Refusal::kCopiedGame:
+      return "copied_game";
+    case Refusal::kTooManySubmissions:
+      return "too_many_submissions";
+    case Refusal::kTooManyViews:
+      return "too_many_views";
+    case Refusal::kProofsBusy:
+      return "proofs_busy";
+    case Refusal::kStillsBusy:
+      return "stills_busy";
+    case Refusal::kNoTypeface:
+      return "no_typeface";
+    case Refusal::kStoreDown:
+      return "store_down";
+    case Refusal::kBadLimit:
+      return "bad_limit";
+    case Refusal::kNotFound:
+      return "not_found";
+    case Refusal::kMethodNotAllowed:
+      return "method_not_allowed";
+    case Refusal::kBadRequest:
+      return "bad_request";
+    case Refusal::kHeadersTooLarge:
+      return "headers_too_large";
+    case Refusal::kBodyTooLarge:
+      return "body_too_large";
+    case Refusal::kTimedOut:
+      return "timed_out";
+    case Refusal::kShuttingDown:
+      return "shutting_down";
+    case Refusal::kOutOfMemory:
+      return "out_of_memory";
+    case Refusal::kServerFault:
+      return "server_fault";
+    case Refusal::kBadQuery:
+      break;
+  }
+  return "bad_query";
+}
+
 std::string EnglishText(Refusal refusal, std::string_view detail, long long frame) {
   std::string text(RowOf(refusal).english);
   if (refusal == Refusal::kUnreadable) {

@@ -50,6 +50,11 @@ struct RefusalRow {
 };
 
 const RefusalRow& RowOf(Refusal refusal);
+// How many rows the table has (kBadQuery is the last).
+inline constexpr int kRefusalRows = static_cast<int>(Refusal::kBadQuery) + 1;
+// The row's name in the operator's counts: its enumerator's words in lower
+// case joined by '_' ("pass_mismatch").
+std::string_view RefusalName(Refusal refusal);
 
 // The texts with their detail: for kUnreadable the reader's reason, for
 // kDisagrees the frame and the reason, for kCopiedGame the entry copied;

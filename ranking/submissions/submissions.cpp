@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include "base/hex.h"
+#include "ranking/metrics/metrics.h"
 #include "ranking/submissions/checks.h"
 #include "records/sha256.h"
 
@@ -35,6 +37,12 @@ auto Guarded(Step step) -> decltype(step()) {
     std::fprintf(stderr, "potamop-ranking: a submission failed: %s\n", e.what());
     return Outcome::Refused(Refusal::kServerFault);
   }
+}
+
+// What a submission came to, in the operator's counts.
+const Outcome& Counted(metrics::SubmissionKind kind, const Outcome& out) {
+  metrics::CountSubmission(kind, out.refusal ? RefusalName(*out.refusal) : "entered");
+  return out;
 }
 
 std::string SentHash(std::string_view record) {
@@ -76,7 +84,7 @@ bool Submissions::Admit(const std::string& client) {
 }
 
 Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
-  return Guarded([&] {
+  const Outcome typed = Guarded([&] {
     if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
     if (f.repeated) return Outcome::Refused(Refusal::kFieldRepeated);
     if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
@@ -95,6 +103,7 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     out.score = *value;
     return out;
   });
+  return Counted(metrics::SubmissionKind::kTyped, typed);
 }
 
 std::optional<Outcome> Submissions::Check(const std::string& client, const std::string* name,
@@ -115,7 +124,10 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
 }
 
 void Submissions::Record(const std::string& client, const std::string* name, bool name_repeated,
-                         std::string record, std::function<void(Outcome)> done) {
+                         std::string record, std::function<void(Outcome)> reply) {
+  const auto done = [reply = std::move(reply)](const Outcome& out) {
+    reply(Counted(metrics::SubmissionKind::kRecord, out));
+  };
   if (auto refused = Guarded([&] { return Check(client, name, name_repeated, record); }))
     return done(*refused);
   // The name as the board keeps it (Check took it).
@@ -137,7 +149,9 @@ std::optional<std::int64_t> Submissions::CopiedFrom(const records::Track& track)
 }
 
 Outcome Submissions::Prove(const std::string& name, const std::string& record) {
+  const auto start = std::chrono::steady_clock::now();
   const records::Verdict proof = prover_.prove(record);
+  metrics::ObserveProof(std::chrono::steady_clock::now() - start);
   if (proof.kind == records::Verdict::Kind::kUnreadable)
     return Outcome::Refused(Refusal::kUnreadable, proof.reason);
   if (proof.kind == records::Verdict::Kind::kMismatch)
