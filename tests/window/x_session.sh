@@ -34,8 +34,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb takes the first free display number itself and writes it when ready,
-# so scripts started side by side never share a server.
-Xvfb -displayfd 3 -screen 0 "${POTAMOP_SCREEN:-1024x768}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# so scripts started side by side never share a server. It must not start
+# afresh each time its last client leaves (as after the first probe below):
+# a client that comes meanwhile cannot connect.
+Xvfb -displayfd 3 -screen 0 "${POTAMOP_SCREEN:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for '[ -s "$work/display" ]' 300 || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
