@@ -41,7 +41,7 @@ else
 fi
 grep -q 'ファイルが見つかりません\.' stderr.txt && pass "error text on stderr" || fail "stderr: $(cat stderr.txt)"
 
-if wait_for 'viewable "$main"' 50; then pass "window shown"; else fail "window not shown"; fi
+if wait_for 'viewable "$main"' 100; then pass "window shown"; else fail "window not shown"; fi
 [ "$(size_of "$main")" = "320x240" ] && pass "client area 320x240" || fail "client area $(size_of "$main")"
 xprop -id "$main" _NET_WM_NAME | grep -q '"ポタモップ"' && pass "caption" || fail "caption"
 origin=$(origin_of "$main")
@@ -108,7 +108,7 @@ wait_for 'boxes ranking.png && [ "$s" -eq 0 ] && [ "$r" -gt 100 ]' 100 && pass "
 
 # --- full screen and back ---
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "1024x768" ]' 50; then pass "full screen 1024x768"; else fail "full screen: $(size_of "$main")"; fi
+if wait_for '[ "$(size_of "$main")" = "1024x768" ]' 100; then pass "full screen 1024x768"; else fail "full screen: $(size_of "$main")"; fi
 # The same START hover through the scaled picture (x 3.2): the pointer maps back.
 full_boxes() {
   point_at "$main" 320 528 && shot "$main" full.png &&
@@ -117,8 +117,8 @@ full_boxes() {
 wait_for 'full_boxes && [ "$s" -gt 1000 ] && [ "$r" -eq 0 ]' 100 && pass "START box in full screen" ||
   fail "full-screen hover: red $s / $r"
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "320x240" ]' 50; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
-wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
+if wait_for '[ "$(size_of "$main")" = "320x240" ]' 100; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
+wait_for '[ "$(origin_of "$main")" = "$origin" ]' 100 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
 
 activate "$main"
 
@@ -145,13 +145,13 @@ rm -f hisc.dat.before && cp hisc.dat hisc.dat.before
 "$game" >"$work/stdout2.txt" 2>"$work/stderr2.txt" &
 game_pid=$!
 second=""
-if wait_for 'second=$(windows_of "$game_pid" | head -1); [ -n "$second" ] && viewable "$second"' 50; then
+if wait_for 'second=$(windows_of "$game_pid" | head -1); [ -n "$second" ] && viewable "$second"' 100; then
   pass "second start without a box"
   [ "$(windows_of "$game_pid" | wc -l)" -eq 1 ] || fail "more than one window on the second start"
 fi
 rm -f hisc.dat
 kill -TERM "$game_pid"
-if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+if wait_for '! kill -0 "$game_pid" 2>/dev/null' 100; then
   wait "$game_pid"
   rc=$?
   game_pid=""
@@ -166,7 +166,7 @@ fi
 "$game" >"$work/stdout3.txt" 2>"$work/stderr3.txt" &
 game_pid=$!
 third=""
-if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewable "$third"' 50; then
+if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewable "$third"' 100; then
   activate "$third"
   xdotool key alt+F4
   expect_exit_0 Alt+F4

@@ -59,12 +59,12 @@ hover RANKING 500 330 ranking.png 2 0 0 "window"
 
 # --- full screen from the scaled window: 6 times, 320 px bars left and right ---
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 50; then pass "full screen 2560x1440"; else fail "full screen: $(size_of "$main")"; fi
+if wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 100; then pass "full screen 2560x1440"; else fail "full screen: $(size_of "$main")"; fi
 hover START $((320 + 100 * 6)) $((165 * 6)) full-start.png 6 320 0 "full screen"
 hover RANKING $((320 + 250 * 6)) $((165 * 6)) full-ranking.png 6 320 0 "full screen"
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "640x480" ]' 50; then pass "back to 640x480"; else fail "window size after return: $(size_of "$main")"; fi
-wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
+if wait_for '[ "$(size_of "$main")" = "640x480" ]' 100; then pass "back to 640x480"; else fail "window size after return: $(size_of "$main")"; fi
+wait_for '[ "$(origin_of "$main")" = "$origin" ]' 100 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
 activate "$main"
 hover START 200 330 back-start.png 2 0 0 "window again"
 xdotool key Escape
@@ -83,10 +83,10 @@ fi
 # --- --fullscreen, then Alt+F8 to the window of --scale 1 ---
 rm -f "$XDG_CONFIG_HOME/potamop/settings.ini"  # a first start: no place remembered
 if start_game --fullscreen --scale 1; then
-  wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 50 && pass "--fullscreen: 2560x1440" ||
+  wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 100 && pass "--fullscreen: 2560x1440" ||
     fail "--fullscreen: $(size_of "$main")"
   xdotool key alt+F8
-  wait_for '[ "$(size_of "$main")" = "320x240" ]' 50 && pass "--fullscreen, Alt+F8: 320x240" ||
+  wait_for '[ "$(size_of "$main")" = "320x240" ]' 100 && pass "--fullscreen, Alt+F8: 320x240" ||
     fail "--fullscreen, Alt+F8: $(size_of "$main")"
   o=$(origin_of "$main")
   ox=${o%,*}

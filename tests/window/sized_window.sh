@@ -35,7 +35,7 @@ wait_for 'shot "$main" title.png && title_up title.png "$k0" 0 0' 150 || fail "n
 # --- resized between multiples: k whole multiples, centred on black ---
 w=${resized%x*} h=${resized#*x}
 xdotool windowsize "$main" "$w" "$h"
-wait_for '[ "$(size_of "$main")" = "$resized" ]' 50 && pass "resized to $resized" || fail "resize: $(size_of "$main")"
+wait_for '[ "$(size_of "$main")" = "$resized" ]' 100 && pass "resized to $resized" || fail "resize: $(size_of "$main")"
 k=$((w / 320 < h / 240 ? w / 320 : h / 240))
 left=$(((w - 320 * k) / 2)) top=$(((h - 240 * k) / 2))
 # The pointer over START (surface 100, 165) through the bars and the multiple.

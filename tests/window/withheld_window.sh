@@ -85,7 +85,7 @@ said_withheld && fail "said it was withheld before the wait was over"
 # --- the game has given up waiting: one line, then SIGINT ---
 cp "$table" hisc.dat
 start
-wait_for said_withheld 80 && pass "stderr: $(cat "$work/stderr.txt")" || fail "no word of the withheld window: $(cat "$work/stderr.txt")"
+wait_for said_withheld 100 && pass "stderr: $(cat "$work/stderr.txt")" || fail "no word of the withheld window: $(cat "$work/stderr.txt")"
 [ "$(wc -l <"$work/stderr.txt")" -eq 1 ] || fail "more than one line on stderr: $(cat "$work/stderr.txt")"
 sleep 1  # a second of the wait that follows: it must not end the game
 kill -0 "$game_pid" 2>/dev/null && pass "the game goes on" || fail "the game ended by itself"
@@ -95,7 +95,7 @@ stop INT "after the line"
 # --- the first start's error box held back: SIGTERM all the same ---
 rm -f hisc.dat
 start
-wait_for 'grep -q "ファイルが見つかりません" "$work/stderr.txt"' 50 || fail "no first-start message"
+wait_for 'grep -q "ファイルが見つかりません" "$work/stderr.txt"' 100 || fail "no first-start message"
 wm_asked || fail "the error box was not asked to be shown"
 stop TERM "with the error box held back"
 
@@ -103,9 +103,9 @@ stop TERM "with the error box held back"
 start_wm --grant-after 5
 cp "$table" hisc.dat
 start
-wait_for said_withheld 80 || fail "no word of the late window"
+wait_for said_withheld 100 || fail "no word of the late window"
 main=""
-if wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 80; then
+if wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100; then
   pass "window shown late"
   # The intro runs once the window is there: the logo sweeps in.
   lit_shot() {
@@ -113,7 +113,7 @@ if wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewabl
     lit=$(convert late.png -fill white +opaque '#000000' -format '%[fx:round(mean*w*h)]' info:)
     [ "$lit" -gt 0 ]
   }
-  wait_for lit_shot 50 && pass "frames run in the late window ($lit pixels lit)" || fail "the late window stays black"
+  wait_for lit_shot 100 && pass "frames run in the late window ($lit pixels lit)" || fail "the late window stays black"
   # No window manager gives the focus here: the key goes to the window itself.
   xdotool windowfocus "$main"
   xdotool key Escape

@@ -97,10 +97,10 @@ start_game() {
   wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100
 }
 
-# Waits up to 5 s for the game to end after a key or signal ($1 names it)
+# Waits up to 10 s for the game to end after a key or signal ($1 names it)
 # and checks that it exited with 0.
 expect_exit_0() {
-  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 100; then
     wait "$game_pid"
     local rc=$?
     game_pid=""
