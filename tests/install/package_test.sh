@@ -41,7 +41,7 @@ deb=$1
 # build a second later is the same byte for byte.
 stamps=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --full-time -v -f - | awk '{print $4 " " $5}' | sort -u)
 [ "$stamps" = "2025-12-16 00:00:00" ] || fail "file times in the package are not SOURCE_DATE_EPOCH: $stamps"
-sleep 1
+sleep 1 # the pause is the point: a time stamp taken from the clock would differ
 package again
 cmp "$deb" "$tmp"/again/potamop_*.deb || fail "two package builds differ"
 
@@ -86,7 +86,7 @@ if [ -n "$source" ] && git -C "$source" rev-parse -q --verify HEAD >/dev/null 2>
     exit 1
   fi
   for run in first second; do
-    [ "$run" = second ] && sleep 1
+    [ "$run" = second ] && sleep 1 # as above: a clock read in the second build would show
     if ! env -u SOURCE_DATE_EPOCH "$cpack" -G DEB --config "$tree/build/CPackConfig.cmake" -B "$tmp/$run" \
       >"$tmp/cpack.log" 2>&1; then
       cat "$tmp/cpack.log"

@@ -534,6 +534,22 @@ def case_proof_crowd(folder):
     server.stop()
 
 
+def proving_ns(pid):
+    """Time on a core, in ns, of the server's proving threads: those it runs
+    at nice 10, blocked but for a proof."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                nice = int(f.read().rsplit(")", 1)[1].split()[16])
+            if nice == 10:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
 def case_sigterm(folder):
     """SIGTERM with 20 slow clients and a proof in flight: exit 0 within 10 s."""
     record = make_record(7100, 36000)
@@ -546,8 +562,14 @@ def case_sigterm(folder):
     proof = []
     uploader = threading.Thread(target=lambda: proof.append(post_record(server.port, record, "in-flight",
                                                                         "10.30.0.1", timeout=20)))
+    before = proving_ns(server.proc.pid)
     uploader.start()
-    time.sleep(0.3)
+    # In flight: a proving thread has had a millisecond on a core (or the
+    # answer came first).
+    deadline = time.monotonic() + 30
+    while (proving_ns(server.proc.pid) - before < 1000000 and uploader.is_alive()
+           and time.monotonic() < deadline):
+        time.sleep(0.01)
     status, took = server.stop(signal.SIGTERM)
     uploader.join(25)
     for s in slow:

@@ -21,7 +21,7 @@ start() {
   : >"$scratch/out"
   "$server" --listen 127.0.0.1:0 --db "$db" >"$scratch/out" 2>>"$scratch/err" &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     port=$(sed -n 's#.*127\.0\.0\.1:\([0-9]*\)/.*#\1#p' "$scratch/out")
     [ -n "$port" ] && return 0
     sleep 0.1
@@ -33,8 +33,9 @@ start() {
 start
 "$load" --port "$port" --clients 8 --count 500 --seconds 60 --ids "$scratch/ids" >"$scratch/load.txt" 2>&1 &
 loader=$!
-# Kill once a good number of entries are in, while the clients are busy.
-for _ in $(seq 200); do
+# Kill once a good number of entries are in, while the clients are busy
+# (up to 30 s: the load takes up to 60).
+for _ in $(seq 600); do
   [ "$(wc -l <"$scratch/ids" 2>/dev/null || echo 0)" -ge 200 ] && break
   sleep 0.05
 done

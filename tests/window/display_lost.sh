@@ -13,9 +13,10 @@ table=$(realpath "$2")
 . "$(dirname "$0")/x_session.sh"
 
 cp "$table" hisc.dat
-# A pipe whose reader is gone: every write to it fails.
+# A pipe whose reader is gone: every write to it fails (tried from a
+# subshell that ignores SIGPIPE, until one fails).
 exec 4> >(exit 0)
-sleep 0.3
+wait_for '! (trap "" PIPE; printf x >&4) 2>/dev/null' 100 || fail "the pipe's reader is still there"
 "$game" 2>&4 >/dev/null &
 game_pid=$!
 exec 4>&-

@@ -41,7 +41,7 @@ else
 fi
 grep -q 'ファイルが見つかりません\.' stderr.txt && pass "error text on stderr" || fail "stderr: $(cat stderr.txt)"
 
-if wait_for 'viewable "$main"' 50; then pass "window shown"; else fail "window not shown"; fi
+if wait_for 'viewable "$main"' 100; then pass "window shown"; else fail "window not shown"; fi
 [ "$(size_of "$main")" = "320x240" ] && pass "client area 320x240" || fail "client area $(size_of "$main")"
 xprop -id "$main" _NET_WM_NAME | grep -q '"ポタモップ"' && pass "caption" || fail "caption"
 origin=$(origin_of "$main")
@@ -55,73 +55,83 @@ fi
 
 activate "$main"
 # A click shortens the intro; then the pointer rests where it hovers nothing.
+# (A click that comes before the intro has begun leaves it whole.)
 xdotool mousemove --window "$main" 160 60 click 1
-sleep 2.5
-shot "$main" title.png
 if [ "${POTAMOP_UPDATE_REFERENCE:-0}" = 1 ]; then
-  cp title.png "$reference"
-  echo "reference written: $reference"
+  wait_for 'shot "$main" title.png && title_up title.png 1 0 0' 150 && cp title.png "$reference" &&
+    echo "reference written: $reference"
 fi
-diff=$(compare -metric AE "$reference" title.png null: 2>&1)
-[ "$diff" = "0" ] && pass "title menu matches the reference" || fail "title menu differs from the reference in $diff pixels"
+title_matches() {
+  shot "$main" title.png
+  diff=$(compare -metric AE "$reference" title.png null: 2>&1)
+  [ "$diff" = 0 ]
+}
+wait_for title_matches 150 && pass "title menu matches the reference" ||
+  fail "title menu differs from the reference in $diff pixels"
 
 # --- covered and uncovered while the frames stand still (another window has
 # the focus): the window shows the last frame again ---
 xmessage -title potamop-cover -geometry 360x280+$((x - 20))+$((y - 20)) cover >/dev/null 2>&1 &
 cover_pid=$!
 cover=""
-if wait_for 'cover=$(xdotool search --onlyvisible --name "^potamop-cover$" 2>/dev/null | head -1); [ -n "$cover" ]' 50; then
-  sleep 0.5
+# Covered: the cover has the focus and is seen where the picture was.
+covering() {
+  cover=$(xdotool search --onlyvisible --name "^potamop-cover$" 2>/dev/null | head -1)
+  [ -n "$cover" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] && shot "$main" covered.png &&
+    [ "$(compare -metric AE title.png covered.png null: 2>&1)" != 0 ]
+}
+if wait_for covering 100; then
   xdotool windowmove "$cover" 700 500
-  sleep 0.5
-  shot "$main" exposed.png
-  diff=$(compare -metric AE title.png exposed.png null: 2>&1)
-  [ "$diff" = "0" ] && pass "uncovered: the last frame again" || fail "uncovered window differs from the last frame in $diff pixels"
+  exposed() {
+    shot "$main" exposed.png
+    diff=$(compare -metric AE title.png exposed.png null: 2>&1)
+    [ "$diff" = 0 ]
+  }
+  wait_for exposed 100 && pass "uncovered: the last frame again" ||
+    fail "uncovered window differs from the last frame in $diff pixels"
 else
-  fail "no covering window"
+  fail "no covering window with the focus"
 fi
 kill "$cover_pid" 2>/dev/null
 wait "$cover_pid" 2>/dev/null
 activate "$main"
-sleep 0.3
 
-# START cell (50,150) and RANKING cell (180,150), 24 px tall.
+# START cell (50,150) and RANKING cell (180,150), 24 px tall: red in each of
+# SHOT, in s and r.
+boxes() { shot "$main" "$1" && s=$(red_pixels "$1" 70x22+50+151) r=$(red_pixels "$1" 100x22+180+151); }
 xdotool mousemove --window "$main" 100 165
-sleep 0.3
-shot "$main" start.png
-s=$(red_pixels start.png 70x22+50+151) r=$(red_pixels start.png 100x22+180+151)
-[ "$s" -gt 100 ] && [ "$r" -eq 0 ] && pass "START box" || fail "START hover: red $s / $r"
+wait_for 'boxes start.png && [ "$s" -gt 100 ] && [ "$r" -eq 0 ]' 100 && pass "START box" ||
+  fail "START hover: red $s / $r"
 xdotool mousemove --window "$main" 250 165
-sleep 0.3
-shot "$main" ranking.png
-s=$(red_pixels ranking.png 70x22+50+151) r=$(red_pixels ranking.png 100x22+180+151)
-[ "$s" -eq 0 ] && [ "$r" -gt 100 ] && pass "RANKING box" || fail "RANKING hover: red $s / $r"
+wait_for 'boxes ranking.png && [ "$s" -eq 0 ] && [ "$r" -gt 100 ]' 100 && pass "RANKING box" ||
+  fail "RANKING hover: red $s / $r"
 
 # --- full screen and back ---
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "1024x768" ]' 50; then pass "full screen 1024x768"; else fail "full screen: $(size_of "$main")"; fi
-sleep 0.5
+if wait_for '[ "$(size_of "$main")" = "1024x768" ]' 100; then pass "full screen 1024x768"; else fail "full screen: $(size_of "$main")"; fi
 # The same START hover through the scaled picture (x 3.2): the pointer maps back.
-xdotool mousemove --window "$main" 320 528
-sleep 0.4
-shot "$main" full.png
-s=$(red_pixels full.png 220x70+160+484) r=$(red_pixels full.png 320x70+576+484)
-[ "$s" -gt 1000 ] && [ "$r" -eq 0 ] && pass "START box in full screen" || fail "full-screen hover: red $s / $r"
+full_boxes() {
+  point_at "$main" 320 528 && shot "$main" full.png &&
+    s=$(red_pixels full.png 220x70+160+484) r=$(red_pixels full.png 320x70+576+484)
+}
+wait_for 'full_boxes && [ "$s" -gt 1000 ] && [ "$r" -eq 0 ]' 100 && pass "START box in full screen" ||
+  fail "full-screen hover: red $s / $r"
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "320x240" ]' 50; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
-wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
+if wait_for '[ "$(size_of "$main")" = "320x240" ]' 100; then pass "back to 320x240"; else fail "window size after return: $(size_of "$main")"; fi
+wait_for '[ "$(origin_of "$main")" = "$origin" ]' 100 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
 
 activate "$main"
-sleep 0.3
 
 # --- Alt+Up starts a game: the title picture is gone ---
 xdotool mousemove --window "$main" 160 60 key alt+Up
-sleep 0.5
-shot "$main" play.png
 convert title.png -crop 240x60+40+0 +repage title-top.png
-convert play.png -crop 240x60+40+0 +repage play-top.png
-changed=$(compare -metric AE title-top.png play-top.png null: 2>&1)
-[ "${changed%% *}" -gt 2000 ] 2>/dev/null && pass "Alt+Up left the title menu" || fail "Alt+Up: title area changed in $changed pixels"
+title_gone() {
+  shot "$main" play.png
+  convert play.png -crop 240x60+40+0 +repage play-top.png
+  changed=$(compare -metric AE title-top.png play-top.png null: 2>&1)
+  [ "${changed%% *}" -gt 2000 ] 2>/dev/null
+}
+wait_for title_gone 100 && pass "Alt+Up left the title menu" || fail "Alt+Up: title area changed in $changed pixels"
 
 # --- Escape quits and saves ---
 xdotool key Escape
@@ -135,13 +145,13 @@ rm -f hisc.dat.before && cp hisc.dat hisc.dat.before
 "$game" >"$work/stdout2.txt" 2>"$work/stderr2.txt" &
 game_pid=$!
 second=""
-if wait_for 'second=$(windows_of "$game_pid" | head -1); [ -n "$second" ] && viewable "$second"' 50; then
+if wait_for 'second=$(windows_of "$game_pid" | head -1); [ -n "$second" ] && viewable "$second"' 100; then
   pass "second start without a box"
   [ "$(windows_of "$game_pid" | wc -l)" -eq 1 ] || fail "more than one window on the second start"
 fi
 rm -f hisc.dat
 kill -TERM "$game_pid"
-if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+if wait_for '! kill -0 "$game_pid" 2>/dev/null' 100; then
   wait "$game_pid"
   rc=$?
   game_pid=""
@@ -156,9 +166,8 @@ fi
 "$game" >"$work/stdout3.txt" 2>"$work/stderr3.txt" &
 game_pid=$!
 third=""
-if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewable "$third"' 50; then
+if wait_for 'third=$(windows_of "$game_pid" | head -1); [ -n "$third" ] && viewable "$third"' 100; then
   activate "$third"
-  sleep 0.3
   xdotool key alt+F4
   expect_exit_0 Alt+F4
 else

@@ -16,23 +16,27 @@ POTAMOP_SCREEN=2560x1440
 . "$(dirname "$0")/x_session.sh"
 cp "$hisc" hisc.dat  # no first-start error box
 
-# hover NAME X Y SHOT: moves the pointer to window pixel (X, Y) and takes a shot.
-hover() {
-  xdotool mousemove --window "$main" "$2" "$3"
-  sleep 0.4
-  shot "$main" "$4"
-}
-# lit NAME SHOT SCALE LEFT TOP: START (surface 50..119 x 151..172) and
+# lights NAME SHOT SCALE LEFT TOP: START (surface 50..119 x 151..172) and
 # RANKING (180..279 x 151..172) as seen at SCALE with the picture's corner at
-# (LEFT, TOP); NAME must be the one on red, the other not.
-lit() {
-  local name=$1 png=$2 k=$3 left=$4 top=$5 s r
+# (LEFT, TOP); NAME must be the one on red, the other not. Their red in s, r.
+lights() {
+  local name=$1 png=$2 k=$3 left=$4 top=$5
   s=$(red_pixels "$png" "$((70 * k))x$((22 * k))+$((left + 50 * k))+$((top + 151 * k))")
   r=$(red_pixels "$png" "$((100 * k))x$((22 * k))+$((left + 180 * k))+$((top + 151 * k))")
   if [ "$name" = START ]; then
-    [ "$s" -gt $((100 * k * k)) ] && [ "$r" -eq 0 ] && pass "$6: START lit" || fail "$6: START hover: red $s / $r"
+    [ "$s" -gt $((100 * k * k)) ] && [ "$r" -eq 0 ]
   else
-    [ "$s" -eq 0 ] && [ "$r" -gt $((100 * k * k)) ] && pass "$6: RANKING lit" || fail "$6: RANKING hover: red $s / $r"
+    [ "$s" -eq 0 ] && [ "$r" -gt $((100 * k * k)) ]
+  fi
+}
+# hover NAME X Y SHOT SCALE LEFT TOP WHAT: the pointer to window pixel (X, Y)
+# until NAME lights up in the shot (see lights).
+hover() {
+  local name=$1 x=$2 y=$3 png=$4 k=$5 left=$6 top=$7
+  if wait_for 'point_at "$main" "$x" "$y" && shot "$main" "$png" && lights "$name" "$png" "$k" "$left" "$top"' 100; then
+    pass "$8: $name lit"
+  else
+    fail "$8: $name hover: red $s / $r"
   fi
 }
 
@@ -48,28 +52,21 @@ else
 fi
 activate "$main"
 xdotool mousemove --window "$main" 320 120 click 1  # shortens the intro
-sleep 2.5
+wait_for 'shot "$main" title.png && title_up title.png 2 0 0' 150 || fail "no title menu after the intro"
 # Surface (100, 165) and (250, 165), twice as far into the window.
-hover START 200 330 start.png
-lit START start.png 2 0 0 "window"
-hover RANKING 500 330 ranking.png
-lit RANKING ranking.png 2 0 0 "window"
+hover START 200 330 start.png 2 0 0 "window"
+hover RANKING 500 330 ranking.png 2 0 0 "window"
 
 # --- full screen from the scaled window: 6 times, 320 px bars left and right ---
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 50; then pass "full screen 2560x1440"; else fail "full screen: $(size_of "$main")"; fi
-sleep 0.5
-hover START $((320 + 100 * 6)) $((165 * 6)) full-start.png
-lit START full-start.png 6 320 0 "full screen"
-hover RANKING $((320 + 250 * 6)) $((165 * 6)) full-ranking.png
-lit RANKING full-ranking.png 6 320 0 "full screen"
+if wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 100; then pass "full screen 2560x1440"; else fail "full screen: $(size_of "$main")"; fi
+hover START $((320 + 100 * 6)) $((165 * 6)) full-start.png 6 320 0 "full screen"
+hover RANKING $((320 + 250 * 6)) $((165 * 6)) full-ranking.png 6 320 0 "full screen"
 xdotool key alt+F8
-if wait_for '[ "$(size_of "$main")" = "640x480" ]' 50; then pass "back to 640x480"; else fail "window size after return: $(size_of "$main")"; fi
-wait_for '[ "$(origin_of "$main")" = "$origin" ]' 20 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
+if wait_for '[ "$(size_of "$main")" = "640x480" ]' 100; then pass "back to 640x480"; else fail "window size after return: $(size_of "$main")"; fi
+wait_for '[ "$(origin_of "$main")" = "$origin" ]' 100 && pass "back at $origin" || fail "window at $(origin_of "$main"), was $origin"
 activate "$main"
-sleep 0.3
-hover START 200 330 back-start.png
-lit START back-start.png 2 0 0 "window again"
+hover START 200 330 back-start.png 2 0 0 "window again"
 xdotool key Escape
 expect_exit_0 Escape
 
@@ -86,10 +83,10 @@ fi
 # --- --fullscreen, then Alt+F8 to the window of --scale 1 ---
 rm -f "$XDG_CONFIG_HOME/potamop/settings.ini"  # a first start: no place remembered
 if start_game --fullscreen --scale 1; then
-  wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 50 && pass "--fullscreen: 2560x1440" ||
+  wait_for '[ "$(size_of "$main")" = "2560x1440" ]' 100 && pass "--fullscreen: 2560x1440" ||
     fail "--fullscreen: $(size_of "$main")"
   xdotool key alt+F8
-  wait_for '[ "$(size_of "$main")" = "320x240" ]' 50 && pass "--fullscreen, Alt+F8: 320x240" ||
+  wait_for '[ "$(size_of "$main")" = "320x240" ]' 100 && pass "--fullscreen, Alt+F8: 320x240" ||
     fail "--fullscreen, Alt+F8: $(size_of "$main")"
   o=$(origin_of "$main")
   ox=${o%,*}

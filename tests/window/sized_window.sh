@@ -29,32 +29,33 @@ start_game || fail "no window"
 [ "$(size_of "$main")" = "$default" ] && pass "default size $default" || fail "default size $(size_of "$main")"
 activate "$main"
 xdotool mousemove --window "$main" 10 10 click 1  # shortens the intro
-sleep 2.5
+k0=$((${default%x*} / 320))
+wait_for 'shot "$main" title.png && title_up title.png "$k0" 0 0' 150 || fail "no title menu after the intro"
 
 # --- resized between multiples: k whole multiples, centred on black ---
 w=${resized%x*} h=${resized#*x}
 xdotool windowsize "$main" "$w" "$h"
-wait_for '[ "$(size_of "$main")" = "$resized" ]' 50 && pass "resized to $resized" || fail "resize: $(size_of "$main")"
+wait_for '[ "$(size_of "$main")" = "$resized" ]' 100 && pass "resized to $resized" || fail "resize: $(size_of "$main")"
 k=$((w / 320 < h / 240 ? w / 320 : h / 240))
 left=$(((w - 320 * k) / 2)) top=$(((h - 240 * k) / 2))
 # The pointer over START (surface 100, 165) through the bars and the multiple.
-xdotool mousemove --window "$main" $((left + 100 * k)) $((top + 165 * k))
-sleep 0.4
-shot "$main" resized.png
-s=$(red_pixels resized.png "$((70 * k))x$((22 * k))+$((left + 50 * k))+$((top + 151 * k))")
-r=$(red_pixels resized.png "$((100 * k))x$((22 * k))+$((left + 180 * k))+$((top + 151 * k))")
-[ "$s" -gt $((100 * k * k)) ] && [ "$r" -eq 0 ] && pass "START lit at $k x, corner $left,$top" || fail "START hover at $k x: red $s / $r"
+start_lit() {
+  point_at "$main" $((left + 100 * k)) $((top + 165 * k)) && shot "$main" resized.png || return 1
+  s=$(red_pixels resized.png "$((70 * k))x$((22 * k))+$((left + 50 * k))+$((top + 151 * k))")
+  r=$(red_pixels resized.png "$((100 * k))x$((22 * k))+$((left + 180 * k))+$((top + 151 * k))")
+  [ "$s" -gt $((100 * k * k)) ] && [ "$r" -eq 0 ]
+}
+wait_for start_lit 100 && pass "START lit at $k x, corner $left,$top" || fail "START hover at $k x: red $s / $r"
 bars=$(($(lit_pixels resized.png "${left}x${h}+0+0") + $(lit_pixels resized.png "${w}x${top}+0+0") +
   $(lit_pixels resized.png "${left}x${h}+$((left + 320 * k))+0") + $(lit_pixels resized.png "${w}x${top}+0+$((top + 240 * k))")))
 [ "$bars" -eq 0 ] && pass "black bars" || fail "$bars pixels lit in the bars"
 xdotool click 1
-sleep 1
-shot "$main" play.png
-[ "$(red_pixels play.png "$((60 * k))x$((26 * k))+$((left + 260 * k))+$top")" -gt $((50 * k * k)) ] &&
+wait_for 'shot "$main" play.png && [ "$(red_pixels play.png "$((60 * k))x$((26 * k))+$((left + 260 * k))+$top")" -gt $((50 * k * k)) ]' 100 &&
   pass "the click started a game" || fail "no play screen after the click on START"
 # Moved, then Escape: settings.ini keeps the size and the place.
+origin=$(origin_of "$main")
 xdotool windowmove "$main" 40 30
-sleep 0.5
+wait_for '[ "$(origin_of "$main")" != "$origin" ]' 100 || fail "the window did not move from $origin"
 origin=$(origin_of "$main")
 xdotool key Escape
 expect_exit_0 Escape

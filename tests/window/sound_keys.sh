@@ -35,22 +35,23 @@ outside_note() {
 cp "$hisc" hisc.dat
 start || fail "no window"
 xdotool mousemove --window "$main" 160 60 click 1
-sleep 2.5
-shot "$main" before.png
-[ "$(differs before.png bench/title.png)" = 0 ] && pass "the title menu is the bench's" ||
+wait_for 'shot "$main" before.png && [ "$(differs before.png bench/title.png)" = 0 ]' 150 &&
+  pass "the title menu is the bench's" ||
   fail "the title menu differs from the bench's in $(differs before.png bench/title.png) pixels"
 
-# '-' twice, then the keypad's '+': 9, 8, 9; the note shows at once.
+# '-' twice, then the keypad's '+': 9, 8, 9; the note shows at once (and
+# stays a second and a half, while it is looked for).
 xdotool key minus minus KP_Add
-sleep 0.2
-shot "$main" note.png
-n=$(differs note.png bench/title.png)
-[ "$n" != 0 ] && [ "$(outside_note note.png)" = 0 ] && pass "the note is over the picture ($n pixels)" ||
+note_shown() {
+  shot "$main" note.png
+  n=$(differs note.png bench/title.png)
+  [ "$n" != 0 ] && [ "$(outside_note note.png)" = 0 ]
+}
+wait_for note_shown 30 && pass "the note is over the picture ($n pixels)" ||
   fail "note: $n pixels differ, $(outside_note note.png) outside its rows"
 # Gone after a second and a half: the bench's frame again, to the pixel.
-sleep 1.8
-shot "$main" after.png
-[ "$(differs after.png bench/title.png)" = 0 ] && pass "with the note gone, the bench's frame" ||
+wait_for 'shot "$main" after.png && [ "$(differs after.png bench/title.png)" = 0 ]' 100 &&
+  pass "with the note gone, the bench's frame" ||
   fail "after the note: $(differs after.png bench/title.png) pixels differ from the bench's"
 xdotool key equal KP_Subtract M Escape
 expect_exit_0 Escape
@@ -61,10 +62,10 @@ grep -qx 'volume = 9' "$ini" && grep -qx 'mute = yes' "$ini" && pass "volume 9, 
 "$replay" "$script" >/dev/null || fail "potamop-replay made no record"
 record=$(ls replays/*.pmr | head -1)
 if start --watch "$record"; then
-  sleep 0.5
   xdotool key M minus
-  sleep 0.2
-  shot "$main" watch-note.png
+  # For the eye, once the note shows (its white text in the middle of the
+  # rows it takes): the keys' effect is checked in settings.ini.
+  wait_for 'shot "$main" watch-note.png && [ "$(pixels_of watch-note.png 100x25+110+6 "#FFFFFF")" -gt 20 ]' 30
   xdotool key Escape
   expect_exit_0 "Escape while watching"
   grep -qx 'volume = 8' "$ini" && grep -qx 'mute = no' "$ini" && pass "watching: M unmuted, '-' to 8" ||

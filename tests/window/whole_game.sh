@@ -64,18 +64,14 @@ activate "$main"
 # reference has it, follows within a few seconds.
 xdotool mousemove --window "$main" 160 60 click 1
 title_shown() { shot "$main" title-first.png && [ "$(compare -metric AE "$reference" title-first.png null: 2>&1)" = 0 ]; }
-wait_for title_shown 80 || fail "no title menu after the intro"
+wait_for title_shown 150 || fail "no title menu after the intro"
 
 # --- START, then the rag out of the drops' reach (no drop passes x 265) ---
-xdotool mousemove --window "$main" 100 165
-sleep 0.3
-xdotool click 1
-sleep 0.1
-xdotool mousemove --window "$main" 315 120
+# The game takes the move, the click and the move away in the order they
+# come: the click lands on START, lit by the first move.
+xdotool mousemove --window "$main" 100 165 click 1 mousemove --window "$main" 315 120
 started=$(date +%s)
-sleep 1
-shot "$main" play.png
-if [ "$(red_pixels play.png "$hud_label")" -gt 50 ]; then
+if wait_for 'shot "$main" play.png && [ "$(red_pixels play.png "$hud_label")" -gt 50 ]' 100; then
   pass "START began a game"
 else
   fail "no play screen after START"
@@ -85,7 +81,7 @@ fi
 # --- wait for the overlay: the aqua score line ---
 over=""
 while [ $(($(date +%s) - started)) -lt "$timeout" ]; do
-  sleep 3
+  sleep 3  # a look every 3 s: the overlay stays until RETURN
   shot "$main" over.png
   if [ "$(aqua_pixels over.png "$score_line")" -gt 50 ]; then over=1; break; fi
 done
@@ -95,8 +91,9 @@ if [ -z "$over" ]; then
 fi
 pass "game over after about $(($(date +%s) - started)) s"
 
-sleep 0.3
-shot "$main" over.png
+# The whole overlay, then each of its parts on that shot.
+wait_for 'shot "$main" over.png && [ "$(aqua_pixels over.png "$pass_line")" -gt 50 ] &&
+  [ "$(red_pixels over.png "$rank_line")" -gt 100 ] && [ "$(red_pixels over.png "$return_box")" -gt 300 ]' 50
 [ "$(aqua_pixels over.png "$pass_line")" -gt 50 ] && pass "Pass line in aqua" || fail "no aqua Pass line"
 [ "$(red_pixels over.png "$rank_line")" -gt 100 ] && pass "rank line in red" || fail "no red rank line"
 # The mouse has not moved since START was clicked: RETURN still shows the
@@ -106,9 +103,8 @@ shot "$main" over.png
 
 # Moving off RETURN clears its box; the text stays, flashing.
 xdotool mousemove --window "$main" 315 100
-sleep 0.3
-shot "$main" off.png
-[ "$(red_pixels off.png "$return_box")" -eq 0 ] && pass "RETURN box off" || fail "RETURN box still on"
+wait_for 'shot "$main" off.png && [ "$(red_pixels off.png "$return_box")" -eq 0 ]' 100 && pass "RETURN box off" ||
+  fail "RETURN box still on"
 text=0
 for k in 1 2 3; do
   [ "$k" -gt 1 ] && shot "$main" off.png
@@ -117,20 +113,21 @@ done
 [ "$text" = 1 ] && pass "RETURN text" || fail "no RETURN text"
 
 xdotool mousemove --window "$main" 160 220
-sleep 0.3
-shot "$main" return.png
-[ "$(red_pixels return.png "$return_box")" -gt 300 ] && pass "RETURN box on" || fail "no RETURN box"
+wait_for 'shot "$main" return.png && [ "$(red_pixels return.png "$return_box")" -gt 300 ]' 100 && pass "RETURN box on" ||
+  fail "no RETURN box"
 
 # --- RETURN: the intro again, then the title menu ---
 xdotool click 1
-sleep 0.3
-shot "$main" intro.png
 # Black but for the logo copies sweeping in (at most about 18000 pixels lit);
-# the overlay is gone.
-lit=$(lit_pixels intro.png)
-[ "$lit" -lt 25000 ] && [ "$(aqua_pixels intro.png "$score_line")" -eq 0 ] \
-  && [ "$(red_pixels intro.png "$return_box")" -eq 0 ] && pass "intro after RETURN" \
-  || fail "not the intro after RETURN: $lit pixels lit"
+# the overlay is gone. (The intro lasts seconds: the title menu's red foot
+# line falls in the RETURN box.)
+intro_shown() {
+  shot "$main" intro.png
+  lit=$(lit_pixels intro.png)
+  [ "$lit" -lt 25000 ] && [ "$(aqua_pixels intro.png "$score_line")" -eq 0 ] &&
+    [ "$(red_pixels intro.png "$return_box")" -eq 0 ]
+}
+wait_for intro_shown 30 && pass "intro after RETURN" || fail "not the intro after RETURN: $lit pixels lit"
 xdotool mousemove --window "$main" 160 60 click 1
 # The hover flags are not recomputed during the intro: START is still lit
 # from RETURN until the mouse moves on the title menu (intended).
@@ -142,17 +139,18 @@ else
   fail "no title menu with START lit after RETURN"
 fi
 xdotool mousemove --window "$main" 161 60 mousemove --window "$main" 160 60
-sleep 0.3
-shot "$main" title.png
-diff=$(compare -metric AE "$reference" title.png null: 2>&1)
-[ "$diff" = "0" ] && pass "title menu as at start" || fail "title menu differs from the reference in $diff pixels"
+title_again() {
+  shot "$main" title.png
+  diff=$(compare -metric AE "$reference" title.png null: 2>&1)
+  [ "$diff" = 0 ]
+}
+wait_for title_again 100 && pass "title menu as at start" || fail "title menu differs from the reference in $diff pixels"
 
 # --- RANKING: the board with the new tenth place ---
-xdotool mousemove --window "$main" 250 165
-sleep 0.3
-xdotool click 1
-sleep 0.5
-shot "$main" board.png
+xdotool mousemove --window "$main" 250 165 click 1
+# The whole board, then each of its parts on that shot.
+wait_for 'shot "$main" board.png && [ "$(blue_pixels board.png 220x26+50+4)" -gt 20 ] &&
+  [ "$(white_pixels board.png 60x135+40+35)" -gt 200 ] && [ "$(aqua_pixels board.png 130x20+40+170)" -gt 50 ]' 100
 [ "$(blue_pixels board.png 220x26+50+4)" -gt 20 ] && pass "board heading" || fail "no heading shadow"
 [ "$(white_pixels board.png 60x135+40+35)" -gt 200 ] && pass "places 1 to 9 in white" || fail "no white place numbers"
 [ "$(aqua_pixels board.png 130x20+40+170)" -gt 50 ] && pass "place 10 in aqua" || fail "place 10 not aqua"
@@ -214,22 +212,25 @@ activate "$watch"
 started=$(date +%s)
 over=""
 while [ $(($(date +%s) - started)) -lt $((frames / 60 + 60)) ]; do
-  sleep 2
+  sleep 2  # a look every 2 s: the overlay stays until Escape
   shot "$watch" watched.png
   if [ "$(aqua_pixels watched.png "$score_line")" -gt 50 ]; then over=1; break; fi
 done
 if [ -n "$over" ]; then
   pass "watched to the overlay in about $(($(date +%s) - started)) s ($frames frames)"
-  sleep 0.5
-  shot "$watch" watched.png
   # The bench's picture of the same record two frames after game over (the
   # overlay frames differ only in the flashing texts, masked in both).
   "$replay" "$record" --shot "$((frames + 2)):bench-overlay.png" || fail "potamop-replay could not play the record"
   mask=(-fill black -draw "rectangle 0,35 319,65" -draw "rectangle 0,155 319,239")
-  convert watched.png "${mask[@]}" watched-masked.png
   convert bench-overlay.png "${mask[@]}" bench-masked.png
-  diff=$(compare -metric AE watched-masked.png bench-masked.png null: 2>&1)
-  [ "$diff" = 0 ] && pass "the watched overlay is the bench's" || fail "watched overlay differs from the bench's in $diff pixels"
+  watched_overlay() {
+    shot "$watch" watched.png
+    convert watched.png "${mask[@]}" watched-masked.png
+    diff=$(compare -metric AE watched-masked.png bench-masked.png null: 2>&1)
+    [ "$diff" = 0 ]
+  }
+  wait_for watched_overlay 50 && pass "the watched overlay is the bench's" ||
+    fail "watched overlay differs from the bench's in $diff pixels"
 else
   fail "no overlay while watching"
 fi

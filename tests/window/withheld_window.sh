@@ -34,6 +34,15 @@ start() {
   "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   game_pid=$!
 }
+# The window manager's word that a window of the game's asked to be shown
+# (words about earlier games' windows are passed over).
+wm_asked() {
+  local line
+  while read -r -t 20 line <&"${WM[0]}"; do
+    windows_of "$game_pid" | grep -qx "${line#asked }" && return 0
+  done
+  return 1
+}
 # The game's window exists, and the desktop was asked to show it.
 asked() {
   local w
@@ -68,17 +77,17 @@ start_wm
 cp "$table" hisc.dat
 start
 wait_for asked 100 || fail "the game never asked for its window"
+wm_asked || fail "the window manager heard of no window of the game's"
 rm -f hisc.dat
-sleep 0.5
 stop TERM "while waiting for the window"
 said_withheld && fail "said it was withheld before the wait was over"
 
 # --- the game has given up waiting: one line, then SIGINT ---
 cp "$table" hisc.dat
 start
-wait_for said_withheld 80 && pass "stderr: $(cat "$work/stderr.txt")" || fail "no word of the withheld window: $(cat "$work/stderr.txt")"
+wait_for said_withheld 100 && pass "stderr: $(cat "$work/stderr.txt")" || fail "no word of the withheld window: $(cat "$work/stderr.txt")"
 [ "$(wc -l <"$work/stderr.txt")" -eq 1 ] || fail "more than one line on stderr: $(cat "$work/stderr.txt")"
-sleep 1
+sleep 1  # a second of the wait that follows: it must not end the game
 kill -0 "$game_pid" 2>/dev/null && pass "the game goes on" || fail "the game ended by itself"
 rm -f hisc.dat
 stop INT "after the line"
@@ -86,17 +95,17 @@ stop INT "after the line"
 # --- the first start's error box held back: SIGTERM all the same ---
 rm -f hisc.dat
 start
-wait_for 'grep -q "ファイルが見つかりません" "$work/stderr.txt"' 50 || fail "no first-start message"
-sleep 1
+wait_for 'grep -q "ファイルが見つかりません" "$work/stderr.txt"' 100 || fail "no first-start message"
+wm_asked || fail "the error box was not asked to be shown"
 stop TERM "with the error box held back"
 
 # --- a desktop that shows the window after 5 s: the game starts then ---
 start_wm --grant-after 5
 cp "$table" hisc.dat
 start
-wait_for said_withheld 80 || fail "no word of the late window"
+wait_for said_withheld 100 || fail "no word of the late window"
 main=""
-if wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 80; then
+if wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100; then
   pass "window shown late"
   # The intro runs once the window is there: the logo sweeps in.
   lit_shot() {
@@ -104,10 +113,9 @@ if wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewabl
     lit=$(convert late.png -fill white +opaque '#000000' -format '%[fx:round(mean*w*h)]' info:)
     [ "$lit" -gt 0 ]
   }
-  wait_for lit_shot 50 && pass "frames run in the late window ($lit pixels lit)" || fail "the late window stays black"
+  wait_for lit_shot 100 && pass "frames run in the late window ($lit pixels lit)" || fail "the late window stays black"
   # No window manager gives the focus here: the key goes to the window itself.
   xdotool windowfocus "$main"
-  sleep 0.3
   xdotool key Escape
   expect_exit_0 "Escape in the late window"
 else

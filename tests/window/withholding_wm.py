@@ -3,7 +3,8 @@
 # requests (SubstructureRedirect) and leaves them unanswered, while it grants
 # size and place requests as any window manager does. With --grant-after S it
 # maps each window S seconds after it was asked to, as a slow desktop might.
-# Writes "ready" on standard output once it holds the root window, then
+# Writes "ready" on standard output once it holds the root window, and
+# "asked ID" (the window's id, in decimal) for each window asked to be shown;
 # serves until it is killed.
 #
 # usage: withholding_wm.py [--grant-after SECONDS]
@@ -38,6 +39,7 @@ while True:
             continue
     e = d.next_event()
     if e.type == X.MapRequest:
+        print("asked", e.window.id, flush=True)
         if grant_after is not None:
             waiting.append((time.monotonic() + grant_after, e.window))
     elif e.type == X.ConfigureRequest:

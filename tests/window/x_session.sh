@@ -14,6 +14,14 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
+# Waits up to $2 tenths of a second (longer where the command itself takes
+# time) for a command to succeed.
+wait_for() {
+  local cmd=$1 tries=$2
+  for _ in $(seq "$tries"); do eval "$cmd" && return 0; sleep 0.1; done
+  return 1
+}
+
 work=$(mktemp -d)
 xvfb_pid="" wm_pid="" game_pid=""
 cleanup() {
@@ -26,17 +34,26 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb takes the first free display number itself and writes it when ready,
-# so scripts started side by side never share a server.
-Xvfb -displayfd 3 -screen 0 "${POTAMOP_SCREEN:-1024x768}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# so scripts started side by side never share a server. It must not start
+# afresh each time its last client leaves (as after the first probe below):
+# a client that comes meanwhile cannot connect.
+Xvfb -displayfd 3 -screen 0 "${POTAMOP_SCREEN:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+wait_for '[ -s "$work/display" ]' 300 || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+wait_for 'xwininfo -root >/dev/null 2>&1' 300 || { echo "Xvfb does not answer: $(cat "$work/xvfb.log")"; exit 1; }
 if [ "${POTAMOP_WM:-openbox}" = openbox ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
-  sleep 1
+  # Openbox names its check window on the root window once it holds the
+  # screen, and the hints it supports with it: from then on windows are
+  # managed and can be activated.
+  wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
+  }
+  wait_for wm_running 300 || { echo "openbox did not start: $(cat "$work/openbox.log")"; exit 1; }
 fi
 
 export SDL_AUDIODRIVER=dummy
@@ -50,12 +67,6 @@ windows_of() { xdotool search --pid "$1" 2>/dev/null; }
 size_of() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
 origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}'; }
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-# Waits up to $2 tenths of a second for a command to succeed.
-wait_for() {
-  local cmd=$1 tries=$2
-  for _ in $(seq "$tries"); do eval "$cmd" && return 0; sleep 0.1; done
-  return 1
-}
 # Number of pixels of exactly colour $3 (not black) in a rectangle WxH+X+Y.
 pixels_of() {
   convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" \
@@ -66,6 +77,15 @@ shot() { import -window "$1" "$2"; }
 # Gives a window the focus; bounded, since --sync waits for ever on a window
 # that never becomes active.
 activate() { timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null; }
+# point_at WINDOW X Y: the pointer to window pixel (X, Y) by way of the pixel
+# beside it, so that the game gets a move even with the pointer there
+# already. Repeated until a hover shows, for a move that came too early to
+# count: during the intro, or before the game had its new size.
+point_at() { xdotool mousemove --window "$1" $(($2 + 1)) "$3" mousemove --window "$1" "$2" "$3"; }
+# title_up SHOT K LEFT TOP: the title menu is shown, at K pixels for each
+# with the picture's corner at (LEFT, TOP): the red line at its foot, which
+# the intro never has.
+title_up() { [ "$(red_pixels "$1" "$((320 * $2))x$((30 * $2))+$3+$(($4 + 210 * $2))")" -gt $((400 * $2 * $2)) ]; }
 
 # start_game ARGS...: starts "$game" with ARGS and waits up to 10 s for its
 # window ($main) to be shown.
@@ -77,10 +97,10 @@ start_game() {
   wait_for 'main=$(windows_of "$game_pid" | head -1); [ -n "$main" ] && viewable "$main"' 100
 }
 
-# Waits up to 5 s for the game to end after a key or signal ($1 names it)
+# Waits up to 10 s for the game to end after a key or signal ($1 names it)
 # and checks that it exited with 0.
 expect_exit_0() {
-  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 50; then
+  if wait_for '! kill -0 "$game_pid" 2>/dev/null' 100; then
     wait "$game_pid"
     local rc=$?
     game_pid=""
