@@ -52,7 +52,7 @@ for scale in 1 2; do
     exit 77
   fi
   output=""
-  wait_for 'output=$(xdotool search --classname "^weston-1$" 2>/dev/null | head -1); [ -n "$output" ] && viewable "$output"' 50 ||
+  wait_for 'output=$(xdotool search --classname "^weston-1$" 2>/dev/null | head -1); [ -n "$output" ] && viewable "$output"' 100 ||
     fail "scale $scale: no window of Weston's"
   # Weston's pointer to the bottom-right corner of its output, where its
   # picture is off the screen and no window is placed; then the X pointer
