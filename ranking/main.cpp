@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "ranking/admin.h"
 #include "ranking/board/store.h"
 #include "ranking/options.h"
 #include "ranking/routes/server.h"
@@ -16,6 +17,10 @@
 using namespace potamop::ranking;
 
 int main(int argc, char** argv) {
+  // The operator's moderation, a command of its own.
+  if (argc > 1 && std::string_view(argv[1]) == "admin") {
+    return RunAdmin(std::vector<std::string>(argv + 2, argv + argc));
+  }
   const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fprintf(stderr, "potamop-ranking: %s\n", options.error().c_str());

@@ -25,6 +25,7 @@ base::Result<Options> ParseOptions(const std::vector<std::string>& args);
 inline constexpr const char* kUsage =
     "usage: potamop-ranking [--listen HOST:PORT] [--db sqlite:FILE|postgresql://...] [--base PATH]\n"
     "                       [--origin URL]\n"
+    "       potamop-ranking admin [--db URL] COMMAND ...   (moderation: admin --help)\n"
     "  --listen HOST:PORT  where to answer (default 127.0.0.1:8080; port 0: any free port)\n"
     "  --db URL            the board: sqlite:FILE (default sqlite:ranking.db) or postgresql://...\n"
     "  --base PATH         the path the pages live under (default /ranking; / for the root)\n"

@@ -31,10 +31,10 @@ constexpr std::size_t kMaxJsonBytes = 4 * 1024;
 
 }  // namespace
 
-// One address (or, for a family, the prefix of its addresses), the method
-// it answers, whether it counts as a page view, whether it reads or writes
-// the board (and so runs on the pool, off the network thread), and who
-// answers it.
+// One address (or, for a family, the prefix of its addresses, and what
+// they end with), the method it answers, whether it counts as a page view,
+// whether it reads or writes the board (and so runs on the pool, off the
+// network thread), and who answers it.
 struct RankingServer::Route {
   enum class Method { kGet, kPost };
   std::string path;
@@ -43,12 +43,14 @@ struct RankingServer::Route {
   bool view;
   bool on_pool;
   Plan (*handler)(Site&, Asked&);
+  std::string_view ending = {};  // a family's addresses end so
 };
 
 std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& base) {
   using M = Route::Method;
   // Families first: {base}/players/NAME before {base}/players.
   return {
+      {base + "/games/", true, M::kPost, false, true, &ReportForm, "/report"},
       {base + "/games/", true, M::kGet, true, true, &Game},
       {base + "/players/", true, M::kGet, true, true, &Player},
       {base + "/viewer/", true, M::kGet, false, false, &Viewer},
@@ -57,6 +59,7 @@ std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& 
       {base + "/favicon.png", false, M::kGet, false, false, &Favicon},
       {base + "/feed.atom", false, M::kGet, true, true, &Feed},
       {base + "/players", false, M::kGet, true, true, &Players},
+      {base + "/moderation", false, M::kGet, true, true, &ModerationLog},
       {base, false, M::kGet, true, true, &Board},
       {base + "/", false, M::kGet, true, true, &Board},
       {base + "/api/top", false, M::kGet, true, true, &TopApi},
@@ -172,24 +175,30 @@ void RankingServer::Handle(HttpRequest req, Respond respond) {
 }
 
 void RankingServer::Dispatch(HttpRequest req, const Respond& respond) {
+  // The first route of the address that answers the method; else the
+  // first of the address says which method it answers.
   const Route* route = nullptr;
+  const Route* other_method = nullptr;
   std::string rest;
+  const bool get = req.method == "GET" || req.method == "HEAD";
   for (const Route& r : routes_) {
     if (r.family) {
       const auto after = After(req.path, r.path);
-      if (!after) continue;
+      if (!after || !after->ends_with(r.ending)) continue;
       rest = std::string(*after);
     } else if (req.path != r.path) {
       continue;
     }
-    route = &r;
-    break;
+    if (r.method == Route::Method::kPost ? req.method == "POST" : get) {
+      route = &r;
+      break;
+    }
+    if (other_method == nullptr) other_method = &r;
   }
-  if (route == nullptr) return respond(RefusalJson(Refusal::kNotFound));
-  const bool get = req.method == "GET" || req.method == "HEAD";
-  if (route->method == Route::Method::kPost ? req.method != "POST" : !get) {
+  if (route == nullptr && other_method == nullptr) return respond(RefusalJson(Refusal::kNotFound));
+  if (route == nullptr) {
     HttpResponse res = RefusalJson(Refusal::kMethodNotAllowed);
-    res.headers.emplace_back("Allow", route->method == Route::Method::kPost ? "POST" : "GET, HEAD");
+    res.headers.emplace_back("Allow", other_method->method == Route::Method::kPost ? "POST" : "GET, HEAD");
     return respond(std::move(res));
   }
   HttpHeaders query = ParseForm(req.query);

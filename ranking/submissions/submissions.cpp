@@ -77,11 +77,15 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     }
     const base::Result<std::string> name = TakeName(*f.name);
     if (!name) return Outcome::Refused(Refusal::kBadName);
+    if (store_.IsBanned(*name)) return Outcome::Refused(Refusal::kNameBanned);
     const auto value = ParseScore(*f.score);
     if (!value) return Outcome::Refused(Refusal::kBadScore);
     if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
     if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
+    // A typed score has no game to be on the board already: only a ban that
+    // came in between keeps it out.
     const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}});
+    if (!placed) return Outcome::Refused(Refusal::kNameBanned);
     Outcome out;
     out.id = placed->id;
     out.place = placed->place;
@@ -96,7 +100,9 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
   if (name_repeated) return Outcome::Refused(Refusal::kFieldRepeated);
   if (record.size() > kMaxRecordBytes) return Outcome::Refused(Refusal::kRecordTooLarge);
   if (name == nullptr) return Outcome::Refused(Refusal::kNameMissing);
-  if (!TakeName(*name)) return Outcome::Refused(Refusal::kBadName);
+  const base::Result<std::string> taken = TakeName(*name);
+  if (!taken) return Outcome::Refused(Refusal::kBadName);
+  if (store_.IsBanned(*taken)) return Outcome::Refused(Refusal::kNameBanned);
   // Which game it is, without re-running it: a game on the board already is
   // answered now, and never takes a proof slot.
   const records::Identity identity = prover_.identify(record);
@@ -128,13 +134,35 @@ Outcome Submissions::Prove(const std::string& name, const std::string& record) {
   // The record goes on the board as it was sent, for its page.
   const auto placed = store_.Add(
       Submission{name, proof.score, true, now_(), proof.digest, proof.frames, proof.rules, record});
-  if (!placed) return Outcome::Refused(Refusal::kSentBefore);
+  if (!placed) return Outcome::Refused(store_.IsBanned(name) ? Refusal::kNameBanned : Refusal::kSentBefore);
   Outcome out;
   out.id = placed->id;
   out.place = placed->place;
   out.score = proof.score;
   out.verified = true;
   return out;
+}
+
+Outcome Submissions::Report(const std::string& client, std::int64_t id, const std::string* reason,
+                            bool repeated) {
+  return Guarded([&] {
+    if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+    if (repeated) return Outcome::Refused(Refusal::kFieldRepeated);
+    const std::optional<std::string> taken = reason != nullptr ? TakeReason(*reason) : std::nullopt;
+    if (!taken) return Outcome::Refused(Refusal::kBadReason);
+    switch (store_.Report(id, client, *taken, now_())) {
+      case Reported::kNoSuchEntry:
+        return Outcome::Refused(Refusal::kNotFound);
+      case Reported::kHidden:
+        return Outcome::Refused(Refusal::kGone);
+      case Reported::kCounted:
+      case Reported::kAgain:
+        break;
+    }
+    Outcome out;
+    out.id = id;
+    return out;
+  });
 }
 
 }  // namespace potamop::ranking

@@ -83,7 +83,7 @@ TEST_F(SubmissionsTest, TypedScoresAreCheckedInTurn) {
       EXPECT_EQ(json::parse(out.Json()), json::parse(R"({"id":1,"place":1})"));
     }
   }
-  EXPECT_EQ(board_.Top(10).size(), 1u);
+  EXPECT_EQ(board_.Top(Kind::kTyped, 10).size(), 1u);
 }
 
 TEST_F(SubmissionsTest, RecordsAreLookedUpBeforeTheirReRun) {
@@ -117,7 +117,7 @@ TEST_F(SubmissionsTest, RecordsAreLookedUpBeforeTheirReRun) {
     ExpectRefused(Record(c.bytes, c.name), c.refusal);
   }
   EXPECT_NE(Record("wrong:g3", &name).Json().find("at frame 61: the state differs"), std::string::npos);
-  EXPECT_EQ(board_.Top(10).size(), 1u);
+  EXPECT_EQ(board_.Top(Kind::kProven, 10).size(), 1u);
 }
 
 TEST_F(SubmissionsTest, AFullProofQueueAnswersAtOnce) {
