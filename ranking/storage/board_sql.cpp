@@ -77,9 +77,9 @@ std::string PlaceOf(const std::string& e) {
   const std::string kind = "verified = CAST(" + e + ".verified AS INTEGER)";
   return "CAST(" + e + ".tie" +
          " - (SELECT COUNT(*) FROM entries h WHERE h.hidden > 0 AND h.verified = " + e +
-         ".verified AND h.score = " + e + ".score AND (h.submitted < " + e +
-         ".submitted OR (h.submitted = " + e + ".submitted AND h.id < " + e +
-         ".id)))"
+         ".verified AND h.score = " + e + ".score AND h.submitted <= " + e +
+         ".submitted AND (h.submitted < " + e + ".submitted OR h.id < " + e +
+         ".id))"
          " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE " +
          kind + " AND level = 0 AND bucket > (" + e +
          ".score >> 24))"
@@ -341,7 +341,9 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     c.Exec("CREATE INDEX entries_week ON entries (verified, hidden, week, score DESC, submitted, id)");
     c.Exec("CREATE INDEX entries_recent ON entries (verified, hidden, submitted, id)");
     c.Exec(Cat({"CREATE INDEX entries_player ON entries (name", d.bytewise, ", hidden, submitted, id)"}));
-    c.Exec("CREATE INDEX entries_hidden ON entries (verified, score, submitted, id) WHERE hidden > 0");
+    // (The hidden entries' index holds `hidden` too, so that it answers alone.)
+    c.Exec(
+        "CREATE INDEX entries_hidden ON entries (verified, score, submitted, id, hidden) WHERE hidden > 0");
     // Moderation: the banned names, the operator's log (only ever added to)
     // and the visitors' reports, one open report per client and entry.
     c.Exec("CREATE TABLE banned_names (name TEXT PRIMARY KEY)");
