@@ -107,7 +107,7 @@ std::optional<std::string> ReadCommand(const std::vector<std::string>& args, Com
   return std::nullopt;
 }
 
-std::string Reported(const Moderated& m) {
+std::string ClosedReports(const Moderated& m) {
   if (m.reports_closed == 0) return "";
   return "; " + std::to_string(m.reports_closed) + (m.reports_closed == 1 ? " report" : " reports") +
          " closed";
@@ -176,7 +176,7 @@ int Act(Store& store, Action action, const std::string& target, const std::strin
       said = shown + " is let back in; " + std::to_string(done.entries) + " of its entries shown again";
       break;
   }
-  std::printf("%s%s\n", said.c_str(), Reported(done).c_str());
+  std::printf("%s%s\n", said.c_str(), ClosedReports(done).c_str());
   return kDone;
 }
 
