@@ -1,8 +1,9 @@
 // The main window's handlers. Everything the game does starts here: the
 // creation and destruction handlers, the display's initialise and finalise
-// handlers, the mouse and key handlers and the frame. The window
-// (app/main.cpp) and the replay bench both drive this one class, so both run
-// the very same game.
+// handlers, the mouse and key handlers and the frame. Every program that
+// runs the game (the window, the replay bench, the benchmarks) drives this
+// one class through app/game_window.h, so all of them run the very same
+// game; only app/ includes this file.
 #pragma once
 
 #include <cstdint>

@@ -5,22 +5,23 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
-#include "ranking/admin.h"
 #include "ranking/board/store.h"
 #include "ranking/options.h"
 #include "ranking/routes/server.h"
 #include "ranking/storage/open_store.h"
 #include "ranking/submissions/prover.h"
+#include "ranking/tools/commands.h"
 
 using namespace potamop::ranking;
 
 int main(int argc, char** argv) {
-  // The operator's moderation, a command of its own.
-  if (argc > 1 && std::string_view(argv[1]) == "admin") {
-    return RunAdmin(std::vector<std::string>(argv + 2, argv + argc));
-  }
+  // The operator's commands, each with its own options (ranking/tools/).
+  if (argc > 1 && std::string_view(argv[1]) == "copy") return RunCopy({argv + 2, argv + argc});
+  if (argc > 1 && std::string_view(argv[1]) == "check") return RunCheck({argv + 2, argv + argc});
+  if (argc > 1 && std::string_view(argv[1]) == "admin") return RunAdmin({argv + 2, argv + argc});
   const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fprintf(stderr, "potamop-ranking: %s\n", options.error().c_str());
@@ -56,9 +57,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "potamop-ranking: %s\n", listening.error().c_str());
     return 2;
   }
-  const bool v6 = options->host.find(':') != std::string::npos;
-  std::printf("potamop-ranking: listening on http://%s%s%s:%d%s/\n", v6 ? "[" : "", options->host.c_str(),
-              v6 ? "]" : "", server.port(), options->base.c_str());
+  // The operator's counts, on a listener of their own.
+  const bool metrics = !options->metrics_host.empty();
+  if (metrics) {
+    if (const auto listening = server.ListenMetrics(options->metrics_host, options->metrics_port);
+        !listening) {
+      std::fprintf(stderr, "potamop-ranking: %s\n", listening.error().c_str());
+      return 2;
+    }
+  }
+  const auto bracketed = [](const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  };
+  std::printf("potamop-ranking: listening on http://%s:%d%s/\n", bracketed(options->host).c_str(),
+              server.port(), options->base.c_str());
+  if (metrics) {
+    std::printf("potamop-ranking: metrics on http://%s:%d/metrics\n",
+                bracketed(options->metrics_host).c_str(), server.metrics_port());
+  }
   std::fflush(stdout);
 
   // The server runs until a stop signal; then it answers what it is making

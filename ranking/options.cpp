@@ -7,7 +7,8 @@ namespace potamop::ranking {
 
 namespace {
 
-bool ParseListen(const std::string& text, Options& o) {
+// HOST:PORT or [V6HOST]:PORT, the port 0 to 65535.
+bool ParseHostPort(const std::string& text, std::string& host_out, int& port_out) {
   std::string host;
   std::string port;
   if (text.starts_with("[")) {  // [::1]:8080
@@ -28,8 +29,8 @@ bool ParseListen(const std::string& text, Options& o) {
     value = value * 10 + (c - '0');
   }
   if (value > 65535) return false;
-  o.host = host;
-  o.port = value;
+  host_out = host;
+  port_out = value;
   return true;
 }
 
@@ -122,7 +123,8 @@ base::Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
-    if (name != "--listen" && name != "--db" && name != "--base" && name != "--origin") {
+    if (name != "--listen" && name != "--db" && name != "--base" && name != "--origin" &&
+        name != "--metrics") {
       return base::Fail("unknown option " + name);
     }
     if (!value) {
@@ -131,8 +133,11 @@ base::Result<Options> ParseOptions(const std::vector<std::string>& args) {
       }
       value = args[++i];
     }
-    if (name == "--listen" && !ParseListen(*value, o)) {
+    if (name == "--listen" && !ParseHostPort(*value, o.host, o.port)) {
       return base::Fail("--listen wants HOST:PORT (port 0 to 65535), not '" + *value + "'");
+    }
+    if (name == "--metrics" && !ParseHostPort(*value, o.metrics_host, o.metrics_port)) {
+      return base::Fail("--metrics wants HOST:PORT (port 0 to 65535), not '" + *value + "'");
     }
     if (name == "--base" && !ParseBase(*value, o)) {
       return base::Fail("--base wants a path like /ranking (letters, digits, . _ ~ -), not '" + *value + "'");

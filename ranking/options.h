@@ -15,6 +15,8 @@ struct Options {
   std::string db = "sqlite:ranking.db";
   std::string base = "/ranking";  // "" for the root; never ends in '/'
   std::string origin;             // "scheme://host[:port]", or "" for none
+  std::string metrics_host;       // where GET /metrics is answered; "" for nowhere
+  int metrics_port = 0;
   bool help = false;
 };
 
@@ -24,12 +26,16 @@ base::Result<Options> ParseOptions(const std::vector<std::string>& args);
 
 inline constexpr const char* kUsage =
     "usage: potamop-ranking [--listen HOST:PORT] [--db sqlite:FILE|postgresql://...] [--base PATH]\n"
-    "                       [--origin URL]\n"
-    "       potamop-ranking admin [--db URL] COMMAND ...   (moderation: admin --help)\n"
+    "                       [--origin URL] [--metrics HOST:PORT]\n"
     "  --listen HOST:PORT  where to answer (default 127.0.0.1:8080; port 0: any free port)\n"
     "  --db URL            the board: sqlite:FILE (default sqlite:ranking.db) or postgresql://...\n"
     "  --base PATH         the path the pages live under (default /ranking; / for the root)\n"
     "  --origin URL        where players reach the server, as http(s)://HOST[:PORT], so that\n"
-    "                      links shared from an entry's page (og:url, og:image) are whole\n";
+    "                      links shared from an entry's page (og:url, og:image) are whole\n"
+    "  --metrics HOST:PORT where to answer GET /metrics (the Prometheus text format) on a\n"
+    "                      listener of its own; off unless given\n"
+    "       potamop-ranking copy --from URL --to URL   (a board copied whole: copy --help)\n"
+    "       potamop-ranking check --db URL             (a board re-proved: check --help)\n"
+    "       potamop-ranking admin [--db URL] COMMAND   (moderation from the shell: admin --help)\n";
 
 }  // namespace potamop::ranking

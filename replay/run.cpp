@@ -8,8 +8,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/form1.h"
-#include "assets/catalogue.h"
+#include "app/game_window.h"
 #include "files/output_file.h"
 #include "platform/frame_timer.h"
 #include "platform/png_io.h"
@@ -138,11 +137,10 @@ class FramesDrawn {
   bool every_frame_;
 };
 
-// Before the first frame: the dump is opened and the pictures and the
-// headless display made. Returns 0, or the run's exit status when one of them
-// failed (2 for a dump that cannot be opened; then nothing has run).
-int OpenOutputs(const Options& options, DumpWriter& dump, ImageList& images,
-                std::unique_ptr<HeadlessDisplay>& display) {
+// Before the first frame: the dump is opened and the headless display made.
+// Returns 0, or the run's exit status when one of them failed (2 for a dump
+// that cannot be opened; then nothing has run).
+int OpenOutputs(const Options& options, DumpWriter& dump, std::unique_ptr<HeadlessDisplay>& display) {
   if (options.dump_path) {
     if (const base::Status opened = dump.Open(*options.dump_path); !opened) {
       std::fprintf(stderr, "%s\n", opened.error().c_str());
@@ -150,7 +148,6 @@ int OpenOutputs(const Options& options, DumpWriter& dump, ImageList& images,
     }
   }
   try {
-    images = LoadPictures();
     display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "potamop-replay: %s\n", e.what());
@@ -184,21 +181,14 @@ int RunScript(const Script& script, const Options& options) {
   DumpWriter dump;
   // The main window's components, as the game's start-up makes them; the
   // sound device opens (or not) before the creation handler runs.
-  ImageList images;
   std::unique_ptr<HeadlessDisplay> display;
-  if (const int status = OpenOutputs(options, dump, images, display)) return status;
+  if (const int status = OpenOutputs(options, dump, display)) return status;
   ScriptedClock clock(script.clock, script.seed);
   SilentSound sound(script.sound);
   HeadlessShell shell;
   StderrErrors errors;
-  FrameTimer timer;
-  TForm1 form({.DXDraw1 = *display,
-               .DXTimer1 = timer,
-               .DXImageList1 = images,
-               .DXSound1 = sound,
-               .clock = clock,
-               .shell = shell,
-               .errors = errors});
+  GameWindow form({.display = *display, .sound = sound, .clock = clock, .shell = shell, .errors = errors});
+  FrameTimer& timer = form.DXTimer1();
 
   std::uint64_t now_ms = 0;  // the timer's millisecond clock: the sum of the lags so far
   shell.toggle = [&] {
@@ -283,25 +273,22 @@ int RunScript(const Script& script, const Options& options) {
 
 int RunRecord(const records::Record& record, const Options& options) {
   DumpWriter dump;
-  ImageList images;
   std::unique_ptr<HeadlessDisplay> display;
-  if (const int status = OpenOutputs(options, dump, images, display)) return status;
+  if (const int status = OpenOutputs(options, dump, display)) return status;
   // Watching the record, as potamop --watch does: its state and generator,
   // no score file, no new record, the clock at its game over.
   records::FixedClock clock(record.result.game_over);
   SilentSound sound(record.start.sound_ready);
   HeadlessShell shell;
   StderrErrors errors;
-  FrameTimer timer;
-  TForm1 form({.DXDraw1 = *display,
-               .DXTimer1 = timer,
-               .DXImageList1 = images,
-               .DXSound1 = sound,
-               .clock = clock,
-               .shell = shell,
-               .errors = errors,
-               .keep_records = false,
-               .watching = true});
+  GameWindow form({.display = *display,
+                   .sound = sound,
+                   .clock = clock,
+                   .shell = shell,
+                   .errors = errors,
+                   .keep_records = false,
+                   .watching = true});
+  FrameTimer& timer = form.DXTimer1();
   ShotTaker shots(options.shots);
   const FramesDrawn drawn(options.shots, {}, options.timedemo);
   std::int64_t frame = 0;
@@ -363,10 +350,9 @@ int ReplayMain(const std::vector<std::string>& args) {
     return 2;
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
-    std::string reason;
-    const auto record = records::DecodeRecord(*text, records::kMaxFrames, reason);
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames);
     if (!record) {
-      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), reason.c_str());
+      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), record.error().c_str());
       return 2;
     }
     return RunRecord(*record, *options);

@@ -15,6 +15,10 @@ test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clan
 # load bench's client.
 run_pkgs="$run_pkgs libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libutf8proc-dev zlib1g-dev"
 test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-selenium w3m"
+# Its counts for the operator (--metrics) are kept and written out by
+# prometheus-cpp's core library; promtool checks a scrape in the tests.
+run_pkgs="$run_pkgs prometheus-cpp-dev"
+test_pkgs="$test_pkgs prometheus"
 
 # The server's game viewer: the rules built for WebAssembly by Debian's clang
 # (wasi-libc and libc++ for wasm32) and the typeface cut down by fontTools.

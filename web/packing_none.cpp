@@ -4,11 +4,11 @@
 
 namespace potamop::records {
 
-std::optional<std::string> PackBody(std::string_view, int, std::string& error) {
-  error = "records are not packed in the browser";
-  return std::nullopt;
+base::Result<std::string> PackBody(std::string_view, int) {
+  return base::Fail("records are not packed in the browser");
 }
 
-bool UnpackBody(std::string_view, std::size_t, std::string&) { return false; }
+bool PackedBodyDeclares(std::string_view, std::size_t) { return false; }
+bool UnpackBody(std::string_view, char*, std::size_t) { return false; }
 
 }  // namespace potamop::records

@@ -60,7 +60,15 @@ struct Submission {
   std::string digest;  // the game's content (proven only; empty for typed)
   std::int64_t frames = 0;
   std::string rules;
-  std::string record;  // the record's bytes as sent (proven only)
+  std::string record;                       // the record's bytes as sent (proven only)
+  std::string sent;                         // hex SHA-256 of those bytes (proven only)
+  std::optional<std::uint32_t> start_seed;  // the generator its game started from (proven only)
+};
+
+// A proven entry whose game started from a given generator, with its record.
+struct SameStart {
+  std::int64_t id = 0;
+  std::string record;
 };
 
 // One entry with all the board knows of it, for the entry's own page.
@@ -200,7 +208,7 @@ struct ModerationPage {
 // one entry count once while they are open.
 enum class Reported { kCounted, kAgain, kNoSuchEntry, kHidden };
 
-struct Report {
+struct VisitorReport {
   std::int64_t at_us = 0;
   std::string reason;  // as the visitor wrote it: shown escaped, never as it is
   bool open = true;
@@ -210,8 +218,8 @@ struct Report {
 struct ReportedEntry {
   Entry entry;
   bool hidden = false;
-  std::int64_t open = 0, closed = 0;  // clients that reported it
-  std::vector<Report> reports;        // newest first, at most kReportsListed
+  std::int64_t open = 0, closed = 0;   // clients that reported it
+  std::vector<VisitorReport> reports;  // newest first, at most kReportsListed
 };
 
 inline constexpr std::size_t kReportsListed = 10;
@@ -267,6 +275,11 @@ class Store {
   virtual bool HasDigest(const std::string& digest) = 0;
   // True when submissions under exactly this name are refused.
   virtual bool IsBanned(const std::string& name) = 0;
+  // Whether a record of exactly these bytes (their hex SHA-256) is on the
+  // board.
+  virtual bool HasSent(const std::string& sent) = 0;
+  // Up to `most` proven entries whose games started from `seed`, best first.
+  virtual std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) = 0;
   // Counts one submission of `client` at `now_us` (microseconds since 1970
   // UTC), unless the client already made `most` in the `window_us` before:
   // then false, and nothing counted. Every server on the database shares the

@@ -82,6 +82,7 @@ struct HttpTransport::Impl : std::enable_shared_from_this<HttpTransport::Impl> {
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::unordered_map<std::string, std::size_t> per_address;
   std::atomic<std::size_t> open{0};
+  std::atomic<std::size_t> refused{0};
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -354,7 +355,11 @@ void HttpTransport::Impl::Accept() {
         sessions.emplace(session.get(), session);
         open = sessions.size();
         session->Start();
+      } else {
+        ++refused;
       }
+    } else if (!peer_ec) {
+      ++refused;
     }
     Accept();
   });
@@ -445,5 +450,7 @@ void HttpTransport::Stop(std::chrono::milliseconds grace) {
 }
 
 std::size_t HttpTransport::Connections() const { return impl_->open.load(); }
+
+std::size_t HttpTransport::RefusedConnections() const { return impl_->refused.load(); }
 
 }  // namespace potamop::ranking

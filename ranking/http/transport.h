@@ -82,8 +82,11 @@ class HttpTransport {
   // are idle or still sending a request; answers being made go out. Run()
   // returns when none is left, or after `grace` whatever is left.
   void Stop(std::chrono::milliseconds grace);
-  // Open connections now (for tests).
+  // Open connections now.
   std::size_t Connections() const;
+  // Connections closed at once since the start: too many from one address,
+  // or in all.
+  std::size_t RefusedConnections() const;
 
   struct Impl;
 

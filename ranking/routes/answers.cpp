@@ -1,5 +1,6 @@
 #include "ranking/routes/answers.h"
 
+#include "ranking/metrics/metrics.h"
 #include "ranking/routes/links.h"
 #include "ranking/views/json.h"
 #include "ranking/views/page.h"
@@ -10,7 +11,10 @@ HttpResponse JsonAnswer(int status, std::string body) {
   return HttpResponse{status, {{"Content-Type", kJsonType}}, std::move(body)};
 }
 
+// Every refusal answered is counted once, where its answer is made: as
+// JSON, as a page, or as a submission's outcome.
 HttpResponse RefusalJson(Refusal refusal) {
+  metrics::CountRefusal(RefusalName(refusal));
   HttpResponse res = JsonAnswer(RowOf(refusal).status, ErrorJson(EnglishText(refusal)));
   if (const int wait = RetryAfter(refusal)) res.headers.emplace_back("Retry-After", std::to_string(wait));
   return res;
@@ -19,6 +23,7 @@ HttpResponse RefusalJson(Refusal refusal) {
 HttpResponse OutcomeJson(const Outcome& out, bool japanese) {
   HttpResponse res = JsonAnswer(out.Status(), out.Json(japanese));
   if (out.refusal) {
+    metrics::CountRefusal(RefusalName(*out.refusal));
     if (const int wait = RetryAfter(*out.refusal))
       res.headers.emplace_back("Retry-After", std::to_string(wait));
   }
@@ -30,6 +35,7 @@ HttpResponse MessagePage(int status, const std::string& message, const PageFrame
 }
 
 HttpResponse RefusalPage(Refusal refusal, const std::string& base, Lang lang) {
+  metrics::CountRefusal(RefusalName(refusal));
   HttpResponse res = MessagePage(RowOf(refusal).status, RefusalText(refusal, lang), PlainFrame(base, lang));
   if (const int wait = RetryAfter(refusal)) res.headers.emplace_back("Retry-After", std::to_string(wait));
   return res;

@@ -9,6 +9,7 @@
 #include "ranking/board/clock.h"
 #include "ranking/http/client_address.h"
 #include "ranking/http/form.h"
+#include "ranking/metrics/metrics.h"
 #include "ranking/routes/query.h"
 #include "ranking/routes/site.h"
 
@@ -40,9 +41,17 @@ HttpResponse FormAnswer(const Site& site, const Asked& asked, Lang lang, const O
         ""};
   }
   HttpResponse res = BoardAnswer(site, asked, lang, false, &out, typed_name, record_name);
+  metrics::CountRefusal(RefusalName(*out.refusal));
   if (const int wait = RetryAfter(*out.refusal))
     res.headers.emplace_back("Retry-After", std::to_string(wait));
   return res;
+}
+
+// A typed score refused before its fields could be read, counted with the
+// submissions.
+HttpResponse Unread(Refusal refusal) {
+  metrics::CountSubmission(metrics::SubmissionKind::kTyped, RefusalName(refusal));
+  return RefusalJson(refusal);
 }
 
 // A form's page is in the language the page's form says in a field of its
@@ -74,7 +83,7 @@ Plan ScoresApi(Site& site, Asked& asked) {
             return true;
           };
           const nlohmann::json j = nlohmann::json::parse(req.body, note_key, false);
-          if (j.is_discarded() || !j.is_object()) return respond(RefusalJson(Refusal::kNotJsonObject));
+          if (j.is_discarded() || !j.is_object()) return respond(Unread(Refusal::kNotJsonObject));
           fields.repeated = twice;
           const auto field = [&](const char* key, bool numbers, std::string& text) -> const std::string* {
             const auto it = j.find(key);
@@ -88,7 +97,7 @@ Plan ScoresApi(Site& site, Asked& asked) {
         } else {
           const std::string* type = req.Header("content-type");
           if (type == nullptr || !type->starts_with("application/x-www-form-urlencoded"))
-            return respond(RefusalJson(Refusal::kNotFormOrJson));
+            return respond(Unread(Refusal::kNotFormOrJson));
           form = ParseForm(req.body);
           fields = TypedFieldsOf(form);
         }
@@ -147,6 +156,7 @@ Plan RecordForm(Site& site, Asked& asked) {
   if (!has_record)
     return Plan{
         std::nullopt, refusals, [&site, &asked, shown, lang](const Respond& respond) {
+          metrics::CountSubmission(metrics::SubmissionKind::kRecord, RefusalName(Refusal::kNoRecord));
           respond(FormAnswer(site, asked, lang, Outcome::Refused(Refusal::kNoRecord), nullptr, shown.get()));
         }};
   auto bytes = std::make_shared<std::string>(record->content);

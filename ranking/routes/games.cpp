@@ -13,6 +13,7 @@
 #include "ranking/http/client_address.h"
 #include "ranking/http/form.h"
 #include "ranking/http/gzip.h"
+#include "ranking/metrics/metrics.h"
 #include "ranking/routes/links.h"
 #include "ranking/routes/path.h"
 #include "ranking/routes/query.h"
@@ -158,17 +159,18 @@ Plan Game(Site& site, Asked& asked) {
             // Unpacked once and kept gzipped: the viewer's form is several
             // times the record's, and a crowd of watchers costs one unpacking.
             std::shared_ptr<const std::string> gzipped = site.unpacked.Kept(id);
+            metrics::CountCacheLookup(metrics::Cache::kUnpacked, gzipped != nullptr);
             std::optional<std::string> unpacked;
             if (!gzipped) {
               const std::optional<std::string> bytes = site.store.RecordBytes(id);
               if (!bytes) return not_found();
-              std::string reason;
-              unpacked = records::UnpackRecordFile(*bytes, records::kMaxFrames, reason);
-              if (!unpacked) {
+              base::Result<std::string> read = records::UnpackRecordFile(*bytes, records::kMaxFrames);
+              if (!read) {
                 std::fprintf(stderr, "potamop-ranking: entry %lld's record cannot be read: %s\n",
-                             static_cast<long long>(id), reason.c_str());
+                             static_cast<long long>(id), read.error().c_str());
                 return not_found();
               }
+              unpacked = std::move(*read);
               gzipped = std::make_shared<const std::string>(Gzip(*unpacked));
               site.unpacked.Keep(id, gzipped);
             }
@@ -185,7 +187,9 @@ Plan Game(Site& site, Asked& asked) {
             return respond(std::move(res));
           }
           case GameAddress::Part::kStill: {
-            if (const auto png = site.stills.Kept(id)) return respond(BytesAnswer(*png, "image/png"));
+            const auto png = site.stills.Kept(id);
+            metrics::CountCacheLookup(metrics::Cache::kStills, png != nullptr);
+            if (png) return respond(BytesAnswer(*png, "image/png"));
             std::optional<std::string> bytes = site.store.RecordBytes(id);
             if (!bytes) return not_found();
             return site.stills.Draw(id, std::move(*bytes),

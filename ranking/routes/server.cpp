@@ -10,6 +10,7 @@
 #include "ranking/board/clock.h"
 #include "ranking/http/client_address.h"
 #include "ranking/http/form.h"
+#include "ranking/metrics/metrics.h"
 #include "ranking/routes/links.h"
 #include "ranking/routes/path.h"
 #include "ranking/routes/query.h"
@@ -31,12 +32,14 @@ constexpr std::size_t kMaxJsonBytes = 4 * 1024;
 
 }  // namespace
 
-// One address (or, for a family, the prefix of its addresses, and what
-// they end with), the method it answers, whether it counts as a page view,
-// whether it reads or writes the board (and so runs on the pool, off the
-// network thread), and who answers it.
+// The route's name in the operator's counts; one address (or, for a
+// family, the prefix of its addresses, and what they end with), the method
+// it answers, whether it counts as a page view, whether it reads or writes
+// the board (and so runs on the pool, off the network thread), and who
+// answers it.
 struct RankingServer::Route {
   enum class Method { kGet, kPost };
+  const char* name;
   std::string path;
   bool family;
   Method method;
@@ -50,23 +53,23 @@ std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& 
   using M = Route::Method;
   // Families first: {base}/players/NAME before {base}/players.
   return {
-      {base + "/games/", true, M::kPost, false, true, &ReportForm, "/report"},
-      {base + "/games/", true, M::kGet, true, true, &Game},
-      {base + "/players/", true, M::kGet, true, true, &Player},
-      {base + "/viewer/", true, M::kGet, false, false, &Viewer},
-      {"/healthz", false, M::kGet, false, false, &Health},
-      {base + "/ranking.css", false, M::kGet, false, false, &Style},
-      {base + "/favicon.png", false, M::kGet, false, false, &Favicon},
-      {base + "/feed.atom", false, M::kGet, true, true, &Feed},
-      {base + "/players", false, M::kGet, true, true, &Players},
-      {base + "/moderation", false, M::kGet, true, true, &ModerationLog},
-      {base, false, M::kGet, true, true, &Board},
-      {base + "/", false, M::kGet, true, true, &Board},
-      {base + "/api/top", false, M::kGet, true, true, &TopApi},
-      {base + "/api/scores", false, M::kPost, false, true, &ScoresApi},
-      {base + "/api/records", false, M::kPost, false, true, &RecordsApi},
-      {base + "/score", false, M::kPost, false, true, &ScoreForm},
-      {base + "/record", false, M::kPost, false, true, &RecordForm},
+      {"report", base + "/games/", true, M::kPost, false, true, &ReportForm, "/report"},
+      {"game", base + "/games/", true, M::kGet, true, true, &Game},
+      {"player", base + "/players/", true, M::kGet, true, true, &Player},
+      {"viewer", base + "/viewer/", true, M::kGet, false, false, &Viewer},
+      {"health", "/healthz", false, M::kGet, false, false, &Health},
+      {"style", base + "/ranking.css", false, M::kGet, false, false, &Style},
+      {"favicon", base + "/favicon.png", false, M::kGet, false, false, &Favicon},
+      {"feed", base + "/feed.atom", false, M::kGet, true, true, &Feed},
+      {"players", base + "/players", false, M::kGet, true, true, &Players},
+      {"moderation", base + "/moderation", false, M::kGet, true, true, &ModerationLog},
+      {"board", base, false, M::kGet, true, true, &Board},
+      {"board", base + "/", false, M::kGet, true, true, &Board},
+      {"api_top", base + "/api/top", false, M::kGet, true, true, &TopApi},
+      {"api_scores", base + "/api/scores", false, M::kPost, false, true, &ScoresApi},
+      {"api_records", base + "/api/records", false, M::kPost, false, true, &RecordsApi},
+      {"score_form", base + "/score", false, M::kPost, false, true, &ScoreForm},
+      {"record_form", base + "/record", false, M::kPost, false, true, &RecordForm},
   };
 }
 
@@ -108,9 +111,14 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
               {"X-Frame-Options", "DENY"},
               {"Referrer-Policy", "no-referrer"},
               {"Cache-Control", "no-store"},
-          }) {}
+          }) {
+  // Every row of the refusal table is in the counts from the start, at 0.
+  for (int row = 0; row < kRefusalRows; ++row)
+    metrics::CountRefusal(RefusalName(static_cast<Refusal>(row)), 0);
+}
 
 RankingServer::~RankingServer() {
+  if (metrics_) metrics_->Stop();
   proofs_.Close();
   stills_.Close();
   pool_.join();
@@ -122,8 +130,35 @@ base::Status RankingServer::Listen(const std::string& host, int port) {
   return transport_.Listen(host, port);
 }
 
+base::Status RankingServer::ListenMetrics(const std::string& host, int port) {
+  metrics_.emplace([this] { return Scrape(); });
+  auto listening = metrics_->Listen(host, port);
+  if (!listening) metrics_.reset();
+  return listening;
+}
+
+std::string RankingServer::Scrape() const {
+  metrics::Now now;
+  now.proofs_waiting = proofs_.Waiting();
+  now.proofs_capacity = proofs_.capacity();
+  now.proofs_running = proofs_.Running();
+  now.stills_waiting = stills_.Waiting();
+  now.stills_capacity = stills_.capacity();
+  const KeptBytes::Held stills = stills_.KeptNow(), unpacked = unpacked_.Now();
+  now.stills_entries = stills.entries;
+  now.stills_bytes = stills.bytes;
+  now.unpacked_entries = unpacked.entries;
+  now.unpacked_bytes = unpacked.bytes;
+  now.open_connections = transport_.Connections();
+  now.refused_connections = transport_.RefusedConnections();
+  return metrics::Scrape(now);
+}
+
 void RankingServer::Run() {
+  std::thread metrics_thread;
+  if (metrics_) metrics_thread = std::thread([this] { metrics_->Run(); });
   transport_.Run();
+  if (metrics_thread.joinable()) metrics_thread.join();
   proofs_.Close();
   stills_.Close();
   pool_.join();
@@ -137,6 +172,7 @@ void RankingServer::Stop() {
   proofs_.Close();
   stills_.Close();
   transport_.Stop(config_.stop_grace);
+  if (metrics_) metrics_->Stop();
 }
 
 std::size_t RankingServer::BodyLimit(const HttpRequest& head) const {
@@ -152,53 +188,76 @@ HttpResponse RankingServer::ErrorAnswer(int status, const HttpRequest& head) con
   if (status == 408) refusal = Refusal::kTimedOut;
   if (status == 413) refusal = Refusal::kBodyTooLarge;
   if (status == 431) refusal = Refusal::kHeadersTooLarge;
+  std::string rest;
+  const Route* route = Match(head.path, head.method, rest);
+  metrics::CountRequest(route != nullptr ? route->name : "none", status);
   // The page's own forms get a page; everything else JSON.
   if (head.path == config_.base + "/score" || head.path == config_.base + "/record") {
     const Lang lang = FallbackLang(head);
+    metrics::CountRefusal(RefusalName(refusal));
     return MessagePage(status, RefusalText(refusal, lang), PlainFrame(config_.base, lang));
   }
   return RefusalJson(refusal);
 }
 
+const RankingServer::Route* RankingServer::Match(const std::string& path, const std::string& method,
+                                                 std::string& rest) const {
+  // The first route of the address that answers the method; else the first
+  // of the address, which says (405) which method it answers.
+  const bool get = method == "GET" || method == "HEAD";
+  const Route* first = nullptr;
+  std::string first_rest;
+  for (const Route& r : routes_) {
+    std::string after_prefix;
+    if (r.family) {
+      const auto after = After(path, r.path);
+      if (!after || !after->ends_with(r.ending)) continue;
+      after_prefix = std::string(*after);
+    } else if (path != r.path) {
+      continue;
+    }
+    if (r.method == Route::Method::kPost ? method == "POST" : get) {
+      rest = std::move(after_prefix);
+      return &r;
+    }
+    if (first == nullptr) {
+      first = &r;
+      first_rest = std::move(after_prefix);
+    }
+  }
+  rest = std::move(first_rest);
+  return first;
+}
+
 void RankingServer::Handle(HttpRequest req, Respond respond) {
+  std::string rest;
+  const Route* route = Match(req.path, req.method, rest);
+  // Every answer counted by its route and status, and timed from here.
+  const Respond counted = [respond = std::move(respond), name = route != nullptr ? route->name : "none",
+                           start = std::chrono::steady_clock::now()](HttpResponse answer) {
+    metrics::CountRequest(name, answer.status);
+    metrics::ObserveRequest(name, std::chrono::steady_clock::now() - start);
+    respond(std::move(answer));
+  };
   // Memory or anything else that fails before the request's own work is
   // under way ends this request, never the server.
   try {
-    Dispatch(std::move(req), respond);
+    Dispatch(route, std::move(rest), std::move(req), counted);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "potamop-ranking: out of memory for a request\n");
-    respond(RefusalJson(Refusal::kOutOfMemory));
+    counted(RefusalJson(Refusal::kOutOfMemory));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "potamop-ranking: a request failed: %s\n", e.what());
-    respond(RefusalJson(Refusal::kServerFault));
+    counted(RefusalJson(Refusal::kServerFault));
   }
 }
 
-void RankingServer::Dispatch(HttpRequest req, const Respond& respond) {
-  // The first route of the address that answers the method; else the
-  // first of the address says which method it answers.
-  const Route* route = nullptr;
-  const Route* other_method = nullptr;
-  std::string rest;
+void RankingServer::Dispatch(const Route* route, std::string rest, HttpRequest req, const Respond& respond) {
+  if (route == nullptr) return respond(RefusalJson(Refusal::kNotFound));
   const bool get = req.method == "GET" || req.method == "HEAD";
-  for (const Route& r : routes_) {
-    if (r.family) {
-      const auto after = After(req.path, r.path);
-      if (!after || !after->ends_with(r.ending)) continue;
-      rest = std::string(*after);
-    } else if (req.path != r.path) {
-      continue;
-    }
-    if (r.method == Route::Method::kPost ? req.method == "POST" : get) {
-      route = &r;
-      break;
-    }
-    if (other_method == nullptr) other_method = &r;
-  }
-  if (route == nullptr && other_method == nullptr) return respond(RefusalJson(Refusal::kNotFound));
-  if (route == nullptr) {
+  if (route->method == Route::Method::kPost ? req.method != "POST" : !get) {
     HttpResponse res = RefusalJson(Refusal::kMethodNotAllowed);
-    res.headers.emplace_back("Allow", other_method->method == Route::Method::kPost ? "POST" : "GET, HEAD");
+    res.headers.emplace_back("Allow", route->method == Route::Method::kPost ? "POST" : "GET, HEAD");
     return respond(std::move(res));
   }
   HttpHeaders query = ParseForm(req.query);

@@ -11,6 +11,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ranking/board/store.h"
 #include "ranking/http/rate_limit.h"
 #include "ranking/http/transport.h"
+#include "ranking/routes/metrics_listener.h"
 #include "ranking/routes/site.h"
 #include "ranking/submissions/proof_queue.h"
 #include "ranking/submissions/prover.h"
@@ -45,11 +47,20 @@ class RankingServer {
   void Stop();
   std::size_t Connections() const { return transport_.Connections(); }
 
+  // Opens the operator's listener for GET /metrics (metrics_listener.h),
+  // before Run(); Run() serves it too, Stop() stops it.
+  base::Status ListenMetrics(const std::string& host, int port);
+  int metrics_port() const { return metrics_ ? metrics_->port() : 0; }
+  // The text a scrape answers now.
+  std::string Scrape() const;
+
  private:
   struct Route;
   static std::vector<Route> RoutesUnder(const std::string& base);
+  // The route of `path` (nullptr for none), and for a family the rest of it.
+  const Route* Match(const std::string& path, const std::string& method, std::string& rest) const;
   void Handle(HttpRequest req, Respond respond);
-  void Dispatch(HttpRequest req, const Respond& respond);
+  void Dispatch(const Route* route, std::string rest, HttpRequest req, const Respond& respond);
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
 
@@ -64,6 +75,7 @@ class RankingServer {
   RateLimit views_;
   boost::asio::thread_pool pool_;
   HttpTransport transport_;
+  std::optional<MetricsListener> metrics_;
 };
 
 }  // namespace potamop::ranking

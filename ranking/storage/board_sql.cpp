@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <random>
+#include <set>
 
 #include "base/civil_days.h"
+#include "base/hex.h"
 #include "base/utf8.h"
+#include "records/format.h"
+#include "records/sha256.h"
+#include "records/verify.h"
 
 namespace potamop::ranking {
 
@@ -107,10 +112,12 @@ const std::string& PlaceSql() {
 std::string InsertSql(const SqlDialect& d) {
   return Cat(
       {"INSERT INTO entries (name, score, verified, submitted, day, week, digest, frames, rules, record,"
-       " tie, hidden) SELECT CAST(?1 AS TEXT), CAST(?2 AS BIGINT), CAST(CAST(?3 AS INTEGER) AS ",
+       " sent, start_seed, tie, hidden) SELECT CAST(?1 AS TEXT), CAST(?2 AS BIGINT), CAST(CAST(?3 AS "
+       "INTEGER) AS ",
        d.boolean, "), t.at, t.day, ", JapanWeekSql("t.day"),
        ", CAST(?5 AS TEXT), CAST(?6 AS BIGINT), CAST(?7 AS TEXT), CAST(?8 AS ", d.bytes,
-       "), (SELECT n FROM board_counts WHERE verified = CAST(?3 AS INTEGER) AND level = 4"
+       "), CAST(?9 AS TEXT), CAST(?10 AS BIGINT), (SELECT n FROM board_counts WHERE verified = CAST(?3 AS "
+       "INTEGER) AND level = 4"
        " AND bucket = CAST(?2 AS BIGINT)), 0 FROM (SELECT d.at, ",
        JapanDaySql("d.at"), " AS day FROM ", kDatedSql,
        " AS d) AS t WHERE NOT EXISTS (SELECT 1 FROM banned_names WHERE name = CAST(?1 AS TEXT))"
@@ -254,16 +261,59 @@ class WriteTransaction {
 
 }  // namespace
 
-std::string RecountSql() {
-  return "INSERT INTO board_counts (verified, level, bucket, n) SELECT CAST(verified AS INTEGER), "
-         "l.column1, " +
-         BucketSql("l.column1", "score", "day", "week") +
-         ", SUM(CASE WHEN hidden = 0 OR l.column1 = 4 THEN 1 ELSE 0 END) FROM entries, " + kEveryLevel +
-         " GROUP BY 1, 2, 3";
+namespace {
+
+// Adds a column unless the table has it already.
+void AddColumn(SqlConnection& c, const SqlDialect& d, const char* table, const char* column,
+               const char* type) {
+  {
+    Query q(c, d.has_column);
+    q->Bind(1, std::string_view(table));
+    q->Bind(2, std::string_view(column));
+    if (q->Step() && q->Int(0) != 0) return;
+  }
+  c.Exec(Cat({"ALTER TABLE ", table, " ADD COLUMN ", column, " ", type}));
 }
+
+}  // namespace
+
+const std::vector<BoardTable>& BoardTables() {
+  static const std::vector<BoardTable> tables = {
+      {"entries", "id",
+       "id:n name:t score:i verified:b submitted:i digest:t frames:i rules:t record:x tie:i sent:t "
+       "start_seed:i hidden:i day:i week:i"},
+      {"board_counts", "verified, level, bucket", "verified:i level:i bucket:i n:i"},
+      {"recent_submissions", "client, at", "client:t at:i"},
+      {"board_keys", "purpose", "purpose:t k:x"},
+      {"banned_names", "name", "name:t"},
+      {"moderation_log", "id", "id:n at:i operator:t action:t entry:i name:t reason:t"},
+      {"reports", "id", "id:n entry:i client:t reason:t at:i closed:i"},
+  };
+  return tables;
+}
+
+namespace {
+
+// Every entry counted as the board keeps its counts: rows of verified,
+// level, bucket and n.
+std::string CountedSql() {
+  return "SELECT CAST(verified AS INTEGER) AS verified, l.column1 AS level, " +
+         BucketSql("l.column1", "score", "day", "week") +
+         " AS bucket, SUM(CASE WHEN hidden = 0 OR l.column1 = 4 THEN 1 ELSE 0 END) AS n FROM entries, " +
+         kEveryLevel + " GROUP BY 1, 2, 3";
+}
+
+}  // namespace
+
+std::string RecountSql() { return "INSERT INTO board_counts (verified, level, bucket, n) " + CountedSql(); }
 
 void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
   WriteTransaction tx(c, d);
+  MigrateWithin(c, d);
+  tx.Commit();
+}
+
+void MigrateWithin(SqlConnection& c, const SqlDialect& d) {
   if (*d.migration_lock != '\0') c.Exec(d.migration_lock);
   c.Exec("CREATE TABLE IF NOT EXISTS ranking_schema (version INTEGER NOT NULL)");
   std::int64_t version = 0;
@@ -282,7 +332,7 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     c.Exec("CREATE INDEX entries_board ON entries (score DESC, submitted, id)");
   }
   if (version < 2) {
-    // Each entry's rank among equals; version 7 ranks them and counts the
+    // Each entry's rank among equals; version 8 ranks them and counts the
     // board as it is kept now.
     c.Exec("ALTER TABLE entries ADD COLUMN tie BIGINT NOT NULL DEFAULT 0");
   }
@@ -297,7 +347,7 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     c.Exec(Cat({"ALTER TABLE entries ADD COLUMN record ", d.bytes}));
   }
   // Version 5's indexes of the boards by period, the players and the feeds
-  // gave way to version 7's, made below.
+  // gave way to version 8's, made below.
   if (version < 6) {
     // The key that signs the board's links, one for every server of the
     // board, drawn when the board is made or brought up to this version.
@@ -311,13 +361,56 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     add->Step();
   }
   if (version < 7) {
+    // Each proven entry keeps the hash of its record's bytes as sent (a
+    // second sending of them is known before any re-run) and the generator
+    // its game started from (the games that may be copies of it). Their
+    // digests are worked out again as the game's digest is now taken, over
+    // what play reads only; of two old entries of one game the first takes
+    // it and the other keeps its old one, both keeping their places.
+    AddColumn(c, d, "entries", "sent", "TEXT");
+    AddColumn(c, d, "entries", "start_seed", "BIGINT");
+    c.Exec("CREATE INDEX IF NOT EXISTS entries_sent ON entries (sent) WHERE sent IS NOT NULL");
+    c.Exec("CREATE INDEX IF NOT EXISTS entries_start ON entries (start_seed) WHERE start_seed IS NOT NULL");
+    std::vector<std::int64_t> kept;
+    {
+      Query q(c, "SELECT id FROM entries WHERE record IS NOT NULL ORDER BY id");
+      while (q->Step()) kept.push_back(q->Int(0));
+    }
+    std::set<std::string> digests;
+    for (const std::int64_t id : kept) {
+      std::string record;
+      {
+        Query q(c, "SELECT record FROM entries WHERE id = ?1");
+        q->Bind(1, id);
+        if (q->Step()) record = q->Bytes(0);
+      }
+      const auto hash = records::Sha256(record);
+      const records::Identity game = records::IdentifyRecord(record, records::kMaxFrames);
+      const base::Result<records::Record> read = records::DecodeRecord(record, records::kMaxFrames);
+      // A record the reader now refuses, or a second of one game, keeps
+      // the digest it had: unique, and never the same as one taken now.
+      const bool first = game.readable && digests.insert(game.digest).second;
+      Query set(c, first ? "UPDATE entries SET sent = ?2, start_seed = ?3, digest = ?4 WHERE id = ?1"
+                         : "UPDATE entries SET sent = ?2, start_seed = ?3 WHERE id = ?1");
+      set->Bind(1, id);
+      set->Bind(2, base::Hex(hash.data(), hash.size()));
+      if (read) {
+        set->Bind(3, std::int64_t{read->start.seed});
+      } else {
+        set->BindNull(3);
+      }
+      if (first) set->Bind(4, game.digest);
+      set->Step();
+    }
+  }
+  if (version < 8) {
     // Proven and typed entries on boards of their own, each entry filed
     // under its Japanese day and week, and shown unless the operator hid it
     // (1) or banned its name (2). Each kind's entries keep their order, and
     // so their places among their kind.
-    c.Exec("ALTER TABLE entries ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0");
-    c.Exec("ALTER TABLE entries ADD COLUMN day BIGINT NOT NULL DEFAULT 0");
-    c.Exec("ALTER TABLE entries ADD COLUMN week BIGINT NOT NULL DEFAULT 0");
+    AddColumn(c, d, "entries", "hidden", "INTEGER NOT NULL DEFAULT 0");
+    AddColumn(c, d, "entries", "day", "BIGINT NOT NULL DEFAULT 0");
+    AddColumn(c, d, "entries", "week", "BIGINT NOT NULL DEFAULT 0");
     c.Exec("UPDATE entries SET day = " + JapanDaySql("submitted"));
     c.Exec("UPDATE entries SET week = " + JapanWeekSql("day"));
     c.Exec(
@@ -362,7 +455,6 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     set->Bind(1, std::int64_t{kSchemaVersion});
     set->Step();
   }
-  tx.Commit();
 }
 
 void EnterOnBoard(std::vector<SqlCall>& calls, const SqlDialect& d, const Submission& s) {
@@ -375,7 +467,9 @@ void EnterOnBoard(std::vector<SqlCall>& calls, const SqlDialect& d, const Submis
       InsertSql(d),
       {s.name, std::int64_t{s.score}, verified, s.submitted_us, digest,
        proven ? SqlValue(s.frames) : SqlValue(nullptr), proven ? SqlValue(s.rules) : SqlValue(nullptr),
-       proven && !s.record.empty() ? SqlValue(SqlBytes{s.record}) : SqlValue(nullptr)},
+       proven && !s.record.empty() ? SqlValue(SqlBytes{s.record}) : SqlValue(nullptr),
+       proven && !s.sent.empty() ? SqlValue(s.sent) : SqlValue(nullptr),
+       proven && s.start_seed ? SqlValue(std::int64_t{*s.start_seed}) : SqlValue(nullptr)},
       2,
       {}});
 }
@@ -669,6 +763,60 @@ bool BannedOnBoard(SqlConnection& c, const std::string& name) {
   return q->Step();
 }
 
+bool SentOnBoard(SqlConnection& c, const std::string& sent) {
+  Query q(c, "SELECT 1 FROM entries WHERE sent = ?1");
+  q->Bind(1, sent);
+  return q->Step();
+}
+
+std::vector<SameStart> StartedFromOnBoard(SqlConnection& c, std::uint32_t seed, std::int64_t most) {
+  Query q(c,
+          "SELECT id, record FROM entries WHERE start_seed = ?1 AND record IS NOT NULL"
+          " ORDER BY score DESC, submitted, id LIMIT ?2");
+  q->Bind(1, std::int64_t{seed});
+  q->Bind(2, most);
+  std::vector<SameStart> found;
+  while (q->Step()) found.push_back(SameStart{q->Int(0), q->Bytes(1)});
+  return found;
+}
+
+Faults<CountFault> CountFaultsOnBoard(SqlConnection& c, std::int64_t most) {
+  // The entries counted again as RecountSql counts them, beside the counts
+  // kept, row by row of either (a row kept at 0 stands for none).
+  Query q(c,
+          "SELECT verified, level, bucket, SUM(kept), SUM(counted), COUNT(*) OVER () FROM ("
+          "SELECT verified, level, bucket, n AS kept, 0 AS counted FROM board_counts"
+          " UNION ALL SELECT verified, level, bucket, 0, n FROM (" +
+              CountedSql() +
+              ") AS entered) AS c"
+              " GROUP BY verified, level, bucket HAVING SUM(kept) <> SUM(counted)"
+              " ORDER BY verified DESC, level, bucket LIMIT ?1");
+  q->Bind(1, most);
+  Faults<CountFault> faults;
+  while (q->Step()) {
+    faults.first.push_back(CountFault{KindOf(q->Int(0) != 0), q->Int(1), q->Int(2), q->Int(3), q->Int(4)});
+    faults.total = q->Int(5);
+  }
+  return faults;
+}
+
+Faults<TieFault> TieFaultsOnBoard(SqlConnection& c, std::int64_t most) {
+  // Each entry's rank among the equal scores of its kind, the hidden ones
+  // too, is its place among them in the board's order, as it was when it
+  // went in (none is ever dated before an equal one entered earlier).
+  Query q(c,
+          "SELECT id, tie, counted, COUNT(*) OVER () FROM (SELECT id, tie, ROW_NUMBER() OVER"
+          " (PARTITION BY verified, score ORDER BY submitted, id) AS counted FROM entries) AS t"
+          " WHERE tie <> counted ORDER BY id LIMIT ?1");
+  q->Bind(1, most);
+  Faults<TieFault> faults;
+  while (q->Step()) {
+    faults.first.push_back(TieFault{q->Int(0), q->Int(1), q->Int(2)});
+    faults.total = q->Int(3);
+  }
+  return faults;
+}
+
 void CountRecent(std::vector<SqlCall>& calls, const std::string& client, std::int64_t now_us,
                  std::int64_t since_us, std::int64_t most) {
   calls.push_back(SqlCall{
@@ -870,7 +1018,7 @@ std::vector<ReportedEntry> ReportsOnBoard(SqlConnection& c, bool closed_too) {
     ReportedEntry& r = out.back();
     const bool open = q->Int(8) != 0;
     (open ? r.open : r.closed) += 1;
-    if (r.reports.size() < kReportsListed) r.reports.push_back(Report{q->Int(6), q->Text(7), open});
+    if (r.reports.size() < kReportsListed) r.reports.push_back(VisitorReport{q->Int(6), q->Text(7), open});
   }
   std::stable_sort(out.begin(), out.end(), [](const ReportedEntry& a, const ReportedEntry& b) {
     if (a.open != b.open) return a.open > b.open;

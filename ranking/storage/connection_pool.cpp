@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "ranking/metrics/metrics.h"
+
 namespace potamop::ranking {
 
 ConnectionPool::ConnectionPool(SqlConnect connect, std::size_t most)
@@ -39,6 +41,7 @@ std::unique_ptr<SqlConnection> ConnectionPool::Take(Use use) {
   try {
     return connect_();
   } catch (...) {
+    metrics::CountDatabaseError(metrics::DatabaseOperation::kConnect);
     Return(nullptr, false);
     throw;
   }
@@ -57,10 +60,15 @@ void ConnectionPool::Return(std::unique_ptr<SqlConnection> connection, bool keep
 }
 
 ConnectionPool::Lease::Lease(ConnectionPool& pool, Use use)
-    : pool_(pool), exceptions_(std::uncaught_exceptions()), connection_(pool.Take(use)) {}
+    : pool_(pool), use_(use), exceptions_(std::uncaught_exceptions()), connection_(pool.Take(use)) {}
 
 ConnectionPool::Lease::~Lease() {
-  pool_.Return(std::move(connection_), !discarded_ && std::uncaught_exceptions() == exceptions_);
+  const bool failed = discarded_ || std::uncaught_exceptions() != exceptions_;
+  if (failed) {
+    metrics::CountDatabaseError(use_ == Use::kRead ? metrics::DatabaseOperation::kRead
+                                                   : metrics::DatabaseOperation::kWrite);
+  }
+  pool_.Return(std::move(connection_), !failed);
 }
 
 }  // namespace potamop::ranking

@@ -33,7 +33,8 @@ class ConnectionPool {
    public:
     Lease(ConnectionPool& pool, Use use);
     // Returned to the pool, unless an exception is leaving the lease's
-    // scope, it was discarded or the connection is not healthy: then closed.
+    // scope, it was discarded or the connection is not healthy: then closed
+    // (and, but for the last, counted as a failure of the database).
     ~Lease();
     // A statement failed on it: closed rather than pooled.
     void Discard() { discarded_ = true; }
@@ -44,6 +45,7 @@ class ConnectionPool {
 
    private:
     ConnectionPool& pool_;
+    const Use use_;
     const int exceptions_;
     bool discarded_ = false;
     std::unique_ptr<SqlConnection> connection_;

@@ -22,10 +22,13 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 // Version 2 added the per-score counts and each entry's rank among equals,
 // version 3 the recent submissions that the per-client limit counts,
 // version 4 the bytes of each proven entry's record, version 5 the indexes
-// of the boards by period, the players and the feeds, version 6 the key of
-// the board's links, version 7 the boards of each kind with their own
-// counts, each entry's day and week with the indexes of the period boards,
-// hidden entries, banned names, the moderation log and the reports.
-inline constexpr int kSchemaVersion = 7;
+// of the boards by period, the players and the feeds, version 6 the key
+// that signs the board's links, version 7 each proven entry's hash of its
+// record as sent and the generator its game started from, and its digest
+// taken again over what play reads, version 8 the boards of each kind with
+// their own counts, each entry's day and week with the indexes of the
+// period boards, hidden entries, banned names, the moderation log and the
+// reports.
+inline constexpr int kSchemaVersion = 8;
 
 }  // namespace potamop::ranking

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ranking/metrics/metrics.h"
 #include "ranking/storage/board_sql.h"
 #include "ranking/storage/connection_pool.h"
 
@@ -160,7 +161,9 @@ class SqlStore final : public Store {
 
   Moderated Moderate(const Moderation& action) override {
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kWrite);
-    return ModerateBoard(*lease, dialect_, action);
+    const Moderated done = ModerateBoard(*lease, dialect_, action);
+    if (done.result == Moderated::Result::kDone) metrics::CountModeration(ActionName(action.action));
+    return done;
   }
 
   ModerationPage ModerationLog(std::int64_t limit, const std::optional<PageCursor>& after) override {
@@ -177,6 +180,16 @@ class SqlStore final : public Store {
     if (digest.empty()) return false;  // typed entries have none
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
     return DigestOnBoard(*lease, digest);
+  }
+
+  bool HasSent(const std::string& sent) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return SentOnBoard(*lease, sent);
+  }
+
+  std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return StartedFromOnBoard(*lease, seed, most);
   }
 
  private:
@@ -220,6 +233,8 @@ class SqlStore final : public Store {
       if (counting) TakeSome(counts_, counts);
       if (entering) TakeSome(adds_, adds);
       lock.unlock();
+      if (!counts.empty()) metrics::ObserveCommitBatch(metrics::Transaction::kCounts, counts.size());
+      if (!adds.empty()) metrics::ObserveCommitBatch(metrics::Transaction::kEntries, adds.size());
       // One connection for both, whose cache of the board's pages stays
       // true from one commit to the next.
       std::optional<ConnectionPool::Lease> lease;

@@ -28,6 +28,16 @@ class KeptBytes {
     return found->second->second;
   }
 
+  // What is kept now.
+  struct Held {
+    std::size_t entries = 0;
+    std::size_t bytes = 0;
+  };
+  Held Now() const {
+    std::lock_guard lock(mutex_);
+    return Held{kept_.size(), kept_bytes_};
+  }
+
   // Keeps `bytes` for `id`, letting the least recently asked for go; bytes
   // beyond the whole bound are not kept.
   void Keep(std::int64_t id, const std::shared_ptr<const std::string>& bytes) {
@@ -46,7 +56,7 @@ class KeptBytes {
  private:
   const std::size_t most_bytes_;
   const std::size_t most_entries_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::list<std::pair<std::int64_t, std::shared_ptr<const std::string>>> kept_;  // most recent first
   std::unordered_map<std::int64_t, decltype(kept_)::iterator> by_id_;
   std::size_t kept_bytes_ = 0;

@@ -44,6 +44,16 @@ void ProofQueue::Join() {
   }
 }
 
+std::size_t ProofQueue::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
+}
+
+std::size_t ProofQueue::Running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
 void ProofQueue::Work() {
   // Re-runs yield the cores to the threads that answer: with every core
   // proving, the page and /healthz are still answered at once. On Linux the
@@ -57,8 +67,12 @@ void ProofQueue::Work() {
       if (jobs_.empty()) return;  // closed
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      ++running_;
     }
     job(true);
+    job = nullptr;  // what it holds goes before it counts as done
+    std::lock_guard lock(mutex_);
+    --running_;
   }
 }
 

@@ -35,6 +35,11 @@ class ProofQueue {
   // Waits for the workers to finish what they run.
   void Join();
 
+  // Jobs waiting now, and jobs running now; the most that may wait.
+  std::size_t Waiting() const;
+  std::size_t Running() const;
+  std::size_t capacity() const { return capacity_; }
+
   // The workers' nice value: below the threads that answer requests.
   static constexpr int kNice = 10;
 
@@ -42,9 +47,10 @@ class ProofQueue {
   void Work();
 
   std::size_t capacity_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Job> jobs_;
+  std::size_t running_ = 0;
   bool closed_ = false;
   std::vector<std::thread> workers_;
 };

@@ -25,6 +25,8 @@ constexpr std::array kRows = {
     RefusalRow{422, "the record cannot be read", "ゲーム記録として読めません"},
     RefusalRow{422, "the re-run disagrees with the record", "ゲームを再実行した結果が記録と合いません"},
     RefusalRow{409, "this game record was sent before", "このゲーム記録はもう登録されています。"},
+    RefusalRow{409, "this game follows the rag of a game on the board, frame by frame: a copy of entry",
+               "ボードにあるゲームの雑巾の動きをなぞった記録です（写し元: 記録"},
     RefusalRow{429, "too many submissions: at most 30 a minute",
                "送信が多すぎます。1分ほど待ってからもう一度どうぞ。"},
     RefusalRow{429, "too many requests: wait a minute",
@@ -61,10 +63,89 @@ static_assert(kRows.size() == static_cast<std::size_t>(Refusal::kBadQuery) + 1);
 
 const RefusalRow& RowOf(Refusal refusal) { return kRows[static_cast<std::size_t>(refusal)]; }
 
+std::string_view RefusalName(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kFieldsMissing:
+      return "fields_missing";
+    case Refusal::kFieldRepeated:
+      return "field_repeated";
+    case Refusal::kNameMissing:
+      return "name_missing";
+    case Refusal::kBadName:
+      return "bad_name";
+    case Refusal::kBadScore:
+      return "bad_score";
+    case Refusal::kBadPass:
+      return "bad_pass";
+    case Refusal::kPassMismatch:
+      return "pass_mismatch";
+    case Refusal::kNotJsonObject:
+      return "not_json_object";
+    case Refusal::kNotFormOrJson:
+      return "not_form_or_json";
+    case Refusal::kNoRecord:
+      return "no_record";
+    case Refusal::kRecordTooLarge:
+      return "record_too_large";
+    case Refusal::kUnreadable:
+      return "unreadable";
+    case Refusal::kDisagrees:
+      return "disagrees";
+    case Refusal::kSentBefore:
+      return "sent_before";
+    case Refusal::kCopiedGame:
+      return "copied_game";
+    case Refusal::kTooManySubmissions:
+      return "too_many_submissions";
+    case Refusal::kTooManyViews:
+      return "too_many_views";
+    case Refusal::kProofsBusy:
+      return "proofs_busy";
+    case Refusal::kStillsBusy:
+      return "stills_busy";
+    case Refusal::kNoTypeface:
+      return "no_typeface";
+    case Refusal::kStoreDown:
+      return "store_down";
+    case Refusal::kBadLimit:
+      return "bad_limit";
+    case Refusal::kNotFound:
+      return "not_found";
+    case Refusal::kMethodNotAllowed:
+      return "method_not_allowed";
+    case Refusal::kBadRequest:
+      return "bad_request";
+    case Refusal::kHeadersTooLarge:
+      return "headers_too_large";
+    case Refusal::kBodyTooLarge:
+      return "body_too_large";
+    case Refusal::kTimedOut:
+      return "timed_out";
+    case Refusal::kShuttingDown:
+      return "shutting_down";
+    case Refusal::kOutOfMemory:
+      return "out_of_memory";
+    case Refusal::kServerFault:
+      return "server_fault";
+    case Refusal::kNameBanned:
+      return "name_banned";
+    case Refusal::kGone:
+      return "gone";
+    case Refusal::kBadReason:
+      return "bad_reason";
+    case Refusal::kBadQuery:
+      break;
+  }
+  return "bad_query";
+}
+
 std::string EnglishText(Refusal refusal, std::string_view detail, long long frame) {
   std::string text(RowOf(refusal).english);
   if (refusal == Refusal::kUnreadable) {
     text += ": ";
+    text += detail;
+  } else if (refusal == Refusal::kCopiedGame) {
+    text += " ";
     text += detail;
   } else if (refusal == Refusal::kDisagrees) {
     text += " at frame " + std::to_string(frame) + ": ";
@@ -77,6 +158,10 @@ std::string JapaneseText(Refusal refusal, std::string_view detail, long long fra
   std::string text(RowOf(refusal).japanese);
   if (refusal == Refusal::kUnreadable) {
     text += "（";
+    text += detail;
+    text += "）。";
+  } else if (refusal == Refusal::kCopiedGame) {
+    text += " ";
     text += detail;
     text += "）。";
   } else if (refusal == Refusal::kDisagrees) {

@@ -23,6 +23,7 @@ enum class Refusal {
   kUnreadable,      // not a readable game record (detail: why)
   kDisagrees,       // the re-run parts from the record (detail: why, at a frame)
   kSentBefore,      // the same game is on the board already
+  kCopiedGame,      // another game's track, a few pixels off (detail: that entry's id)
   kTooManySubmissions,
   kTooManyViews,
   kProofsBusy,  // the proof queue is full
@@ -52,9 +53,15 @@ struct RefusalRow {
 };
 
 const RefusalRow& RowOf(Refusal refusal);
+// How many rows the table has (kBadQuery is the last).
+inline constexpr int kRefusalRows = static_cast<int>(Refusal::kBadQuery) + 1;
+// The row's name in the operator's counts: its enumerator's words in lower
+// case joined by '_' ("pass_mismatch").
+std::string_view RefusalName(Refusal refusal);
 
 // The texts with their detail: for kUnreadable the reader's reason, for
-// kDisagrees the frame and the reason; other rows take none.
+// kDisagrees the frame and the reason, for kCopiedGame the entry copied;
+// other rows take none.
 std::string EnglishText(Refusal refusal, std::string_view detail = {}, long long frame = 0);
 std::string JapaneseText(Refusal refusal, std::string_view detail = {}, long long frame = 0);
 

@@ -61,6 +61,10 @@ class Stills {
   // Draws the still of entry `id` from its record's bytes. `done` is called
   // exactly once: at once when kept or refused, else on a worker.
   void Draw(std::int64_t id, std::string record, Done done);
+  // Stills waiting to be drawn now, the most that may wait, and what is kept.
+  std::size_t Waiting() const { return queue_.Waiting(); }
+  std::size_t capacity() const { return queue_.capacity(); }
+  KeptBytes::Held KeptNow() const { return kept_.Now(); }
   // Takes no more; those waiting are answered kShuttingDown.
   void Close();
   void Join();

@@ -2,11 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#include "base/hex.h"
+#include "ranking/metrics/metrics.h"
 #include "ranking/submissions/checks.h"
+#include "records/sha256.h"
 
 namespace potamop::ranking {
 
@@ -33,6 +37,17 @@ auto Guarded(Step step) -> decltype(step()) {
     std::fprintf(stderr, "potamop-ranking: a submission failed: %s\n", e.what());
     return Outcome::Refused(Refusal::kServerFault);
   }
+}
+
+// What a submission came to, in the operator's counts.
+const Outcome& Counted(metrics::SubmissionKind kind, const Outcome& out) {
+  metrics::CountSubmission(kind, out.refusal ? RefusalName(*out.refusal) : "entered");
+  return out;
+}
+
+std::string SentHash(std::string_view record) {
+  const auto hash = records::Sha256(record);
+  return base::Hex(hash.data(), hash.size());
 }
 
 }  // namespace
@@ -69,7 +84,7 @@ bool Submissions::Admit(const std::string& client) {
 }
 
 Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
-  return Guarded([&] {
+  const Outcome typed = Guarded([&] {
     if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
     if (f.repeated) return Outcome::Refused(Refusal::kFieldRepeated);
     if (f.name == nullptr || f.score == nullptr || f.pass == nullptr) {
@@ -84,7 +99,7 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
     // A typed score has no game to be on the board already: only a ban that
     // came in between keeps it out.
-    const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}});
+    const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}, {}, {}});
     if (!placed) return Outcome::Refused(Refusal::kNameBanned);
     Outcome out;
     out.id = placed->id;
@@ -92,6 +107,7 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     out.score = *value;
     return out;
   });
+  return Counted(metrics::SubmissionKind::kTyped, typed);
 }
 
 std::optional<Outcome> Submissions::Check(const std::string& client, const std::string* name,
@@ -103,16 +119,21 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
   const base::Result<std::string> taken = TakeName(*name);
   if (!taken) return Outcome::Refused(Refusal::kBadName);
   if (store_.IsBanned(*taken)) return Outcome::Refused(Refusal::kNameBanned);
-  // Which game it is, without re-running it: a game on the board already is
-  // answered now, and never takes a proof slot.
-  const records::Identity identity = prover_.identify(record);
-  if (!identity.readable) return Outcome::Refused(Refusal::kUnreadable, identity.reason);
-  if (store_.HasDigest(identity.digest)) return Outcome::Refused(Refusal::kSentBefore);
+  // Only the header is read here: the re-run and the game's digest are the
+  // proof workers', so that a full queue refuses before any of that work.
+  // The same bytes sent again are known by their hash and never take a
+  // proof slot.
+  if (const base::Status look = prover_.look(record); !look)
+    return Outcome::Refused(Refusal::kUnreadable, look.error());
+  if (store_.HasSent(SentHash(record))) return Outcome::Refused(Refusal::kSentBefore);
   return std::nullopt;
 }
 
 void Submissions::Record(const std::string& client, const std::string* name, bool name_repeated,
-                         std::string record, std::function<void(Outcome)> done) {
+                         std::string record, std::function<void(Outcome)> reply) {
+  const auto done = [reply = std::move(reply)](const Outcome& out) {
+    reply(Counted(metrics::SubmissionKind::kRecord, out));
+  };
   if (auto refused = Guarded([&] { return Check(client, name, name_repeated, record); }))
     return done(*refused);
   // The name as the board keeps it (Check took it).
@@ -125,15 +146,35 @@ void Submissions::Record(const std::string& client, const std::string* name, boo
   if (!queued) (*finish)(Outcome::Refused(Refusal::kProofsBusy));
 }
 
+std::optional<std::int64_t> Submissions::CopiedFrom(const records::Track& track) {
+  for (const SameStart& other : store_.StartedFrom(track.seed, kMostSameStart)) {
+    const base::Result<records::Track> theirs = prover_.track(other.record);
+    if (theirs && records::SharedShare(track, *theirs, kCopyWithinPx) >= kCopyShare) return other.id;
+  }
+  return std::nullopt;
+}
+
 Outcome Submissions::Prove(const std::string& name, const std::string& record) {
+  const auto start = std::chrono::steady_clock::now();
   const records::Verdict proof = prover_.prove(record);
+  metrics::ObserveProof(std::chrono::steady_clock::now() - start);
   if (proof.kind == records::Verdict::Kind::kUnreadable)
     return Outcome::Refused(Refusal::kUnreadable, proof.reason);
   if (proof.kind == records::Verdict::Kind::kMismatch)
     return Outcome::Refused(Refusal::kDisagrees, proof.reason, proof.frame);
+  if (store_.HasDigest(proof.digest)) return Outcome::Refused(Refusal::kSentBefore);
+  // A game of its own, or another's track a few pixels off?
+  Submission entry{name,         proof.score, true,   now_(),           proof.digest,
+                   proof.frames, proof.rules, record, SentHash(record), {}};
+  if (prover_.track) {
+    const base::Result<records::Track> track = prover_.track(record);
+    if (!track) return Outcome::Refused(Refusal::kUnreadable, track.error());
+    entry.start_seed = track->seed;
+    if (const auto copied = CopiedFrom(*track))
+      return Outcome::Refused(Refusal::kCopiedGame, std::to_string(*copied));
+  }
   // The record goes on the board as it was sent, for its page.
-  const auto placed = store_.Add(
-      Submission{name, proof.score, true, now_(), proof.digest, proof.frames, proof.rules, record});
+  const auto placed = store_.Add(entry);
   if (!placed) return Outcome::Refused(store_.IsBanned(name) ? Refusal::kNameBanned : Refusal::kSentBefore);
   Outcome out;
   out.id = placed->id;
@@ -156,6 +197,8 @@ Outcome Submissions::Report(const std::string& client, std::int64_t id, const st
       case Reported::kHidden:
         return Outcome::Refused(Refusal::kGone);
       case Reported::kCounted:
+        metrics::CountReport();
+        break;
       case Reported::kAgain:
         break;
     }

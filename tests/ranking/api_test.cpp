@@ -572,9 +572,8 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_EQ(pmr->get_header_value("Content-Disposition"),
               "attachment; filename=\"potamop-" + std::to_string(g.id) + ".pmr\"");
     // Its unpacked form, for the viewer.
-    std::string reason;
-    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames, reason);
-    ASSERT_TRUE(unpacked.has_value()) << reason;
+    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames);
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error();
     auto served = c.Get((at + ".unpacked").c_str());
     ASSERT_TRUE(served && served->status == 200);
     EXPECT_TRUE(served->body == *unpacked);
@@ -587,7 +586,7 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
       ASSERT_TRUE(gzipped && gzipped->status == 200);
       EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
       EXPECT_LT(gzipped->body.size(), unpacked->size() / 2);
-      EXPECT_TRUE(Gunzip(gzipped->body, unpacked->size()) == unpacked) << "ask " << ask;
+      EXPECT_TRUE(Gunzip(gzipped->body, unpacked->size()) == *unpacked) << "ask " << ask;
     }
     auto refused = wire.Get((at + ".unpacked").c_str(), {{"Accept-Encoding", "gzip;q=0, identity"}});
     ASSERT_TRUE(refused && refused->status == 200);
@@ -936,7 +935,7 @@ TEST_F(RankingApi, AReportShowsInAdminReports) {
   EXPECT_TRUE(Has(output, "entry " + std::to_string(id) + "  typed  77  \"reported\"  /ranking/games/" +
                               std::to_string(id) + "  2 open"))
       << output;
-  EXPECT_TRUE(Has(output, "\"bad \\u{202e}name\\nsecond line\"")) << output;
+  EXPECT_TRUE(Has(output, "\"bad \\u{202e}name\\u{000a}second line\"")) << output;
   EXPECT_FALSE(Has(output, "\xe2\x80\xae")) << "an override reached the terminal";
   // A hide closes them; --all lists them still, closed.
   ASSERT_EQ(Admin({"hide", std::to_string(id), "--reason", "reported twice"}, &output, &errors), 0) << errors;

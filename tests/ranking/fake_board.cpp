@@ -44,7 +44,7 @@ std::optional<Placed> FakeBoard::Add(const Submission& s) {
   if (banned_.contains(s.name)) return std::nullopt;
   if (!s.digest.empty()) {
     for (const Row& r : rows_) {
-      if (r.sent.digest == s.digest) return std::nullopt;
+      if (r.as_sent.digest == s.digest) return std::nullopt;
     }
   }
   // Never dated before the latest entry of its score.
@@ -90,8 +90,8 @@ std::optional<EntryDetail> FakeBoard::Find(std::int64_t id) {
   Fail();
   const Row* r = RowOf(id);
   if (r == nullptr) return std::nullopt;
-  return EntryDetail{r->entry,      PlaceLocked(r->entry),   r->sent.digest, r->sent.frames,
-                     r->sent.rules, !r->sent.record.empty(), r->hidden != 0};
+  return EntryDetail{r->entry,         PlaceLocked(r->entry),      r->as_sent.digest, r->as_sent.frames,
+                     r->as_sent.rules, !r->as_sent.record.empty(), r->hidden != 0};
 }
 
 Standing FakeBoard::StandingOf(std::int64_t id) {
@@ -105,8 +105,8 @@ std::optional<std::string> FakeBoard::RecordBytes(std::int64_t id) {
   std::lock_guard lock(mutex_);
   Fail();
   const Row* r = RowOf(id);
-  if (r == nullptr || r->sent.record.empty()) return std::nullopt;
-  return r->sent.record;
+  if (r == nullptr || r->as_sent.record.empty()) return std::nullopt;
+  return r->as_sent.record;
 }
 
 BoardPage FakeBoard::Board(const BoardQuery& query) {
@@ -218,10 +218,28 @@ std::vector<PlacedEntry> FakeBoard::Recent(Kind kind, Period period, std::int64_
   return out;
 }
 
+bool FakeBoard::HasSent(const std::string& sent) {
+  std::lock_guard lock(mutex_);
+  Fail();
+  return std::any_of(rows_.begin(), rows_.end(),
+                     [&](const Row& r) { return !r.as_sent.sent.empty() && r.as_sent.sent == sent; });
+}
+
+std::vector<SameStart> FakeBoard::StartedFrom(std::uint32_t seed, std::int64_t most) {
+  std::lock_guard lock(mutex_);
+  Fail();
+  std::vector<SameStart> found;
+  for (const Row& r : rows_) {
+    if (static_cast<std::int64_t>(found.size()) >= most) break;
+    if (r.as_sent.start_seed == seed) found.push_back(SameStart{r.entry.id, r.as_sent.record});
+  }
+  return found;
+}
+
 bool FakeBoard::HasDigest(const std::string& digest) {
   std::lock_guard lock(mutex_);
   Fail();
-  return std::any_of(rows_.begin(), rows_.end(), [&](const Row& r) { return r.sent.digest == digest; });
+  return std::any_of(rows_.begin(), rows_.end(), [&](const Row& r) { return r.as_sent.digest == digest; });
 }
 
 bool FakeBoard::IsBanned(const std::string& name) {
@@ -338,7 +356,7 @@ std::vector<ReportedEntry> FakeBoard::Reports(bool closed_too) {
     }
     (r->open ? it->open : it->closed) += 1;
     if (it->reports.size() < kReportsListed)
-      it->reports.push_back(ranking::Report{r->at_us, r->reason, r->open});
+      it->reports.push_back(VisitorReport{r->at_us, r->reason, r->open});
   }
   std::stable_sort(out.begin(), out.end(), [](const ReportedEntry& a, const ReportedEntry& b) {
     return a.open != b.open ? a.open > b.open : a.closed > b.closed;
@@ -348,16 +366,9 @@ std::vector<ReportedEntry> FakeBoard::Reports(bool closed_too) {
 
 Prover FakeProver::prover() {
   Prover p;
-  p.identify = [](std::string_view record) {
-    records::Identity id;
-    if (record.starts_with("game:") || record.starts_with("wrong:")) {
-      id.readable = true;
-      const auto colon = record.find(':');
-      id.digest = std::string(record.substr(colon + 1, record.find(':', colon + 1) - colon - 1));
-    } else {
-      id.reason = "not a game record";
-    }
-    return id;
+  p.look = [](std::string_view record) -> base::Status {
+    if (record.starts_with("game:") || record.starts_with("wrong:")) return {};
+    return base::Fail("not a game record");
   };
   p.prove = [this](std::string_view record) {
     {

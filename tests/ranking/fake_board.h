@@ -37,6 +37,8 @@ class FakeBoard : public Store {
   std::vector<PlacedEntry> Recent(Kind kind, Period period, std::int64_t now_us, std::int64_t limit) override;
   bool HasDigest(const std::string& digest) override;
   bool IsBanned(const std::string& name) override;
+  bool HasSent(const std::string& sent) override;
+  std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) override;
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override;
   Reported Report(std::int64_t id, const std::string& client, const std::string& reason,
@@ -52,8 +54,8 @@ class FakeBoard : public Store {
  private:
   struct Row {
     Entry entry;
-    Submission sent;
-    int hidden = 0;  // 0 shown, 1 hidden by the operator, 2 with its name's ban
+    Submission as_sent;  // the submission as it came
+    int hidden = 0;      // 0 shown, 1 hidden by the operator, 2 with its name's ban
   };
   struct Reporting {
     std::int64_t entry;

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "ranking/http/client_address.h"
@@ -94,6 +97,14 @@ class ServerTest : public ::testing::Test {
   std::future<void> running_;
 };
 
+// The value of one series ("name" or "name{label=\"value\"}") in a scrape;
+// -1 when it is not there.
+double Sample(const std::string& scrape, const std::string& series) {
+  const std::string line = "\n" + series + " ";
+  const auto at = scrape.find(line);
+  return at == std::string::npos ? -1 : std::stod(scrape.substr(at + line.size()));
+}
+
 TEST_F(ServerTest, ConnectionsFromOneAddressAreBounded) {
   ServerConfig config;
   config.limits.exempt_loopback = false;  // all of the test's connections come from 127.0.0.1
@@ -109,9 +120,65 @@ TEST_F(ServerTest, ConnectionsFromOneAddressAreBounded) {
     refused.Send(Get("/healthz"));
     EXPECT_EQ(refused.ReadAll(), "");
   }
+  EXPECT_EQ(Sample(server_->Scrape(), "potamop_ranking_connections_refused_total"), 1);
+  EXPECT_EQ(Sample(server_->Scrape(), "potamop_ranking_open_connections"), 3);
   open.pop_back();
   WaitFor([&] { return server_->Connections() == 2; });
   EXPECT_EQ(Status(Get("/healthz")), 200);
+}
+
+// The counts of a scrape follow the proofs' queue (not the stills'), and a
+// full queue's refusal is counted as a refusal and as the record's outcome.
+TEST_F(ServerTest, TheCountsFollowTheProofQueue) {
+  ServerConfig config;
+  config.proof_workers = 1;
+  config.proofs_waiting = 1;
+  config.stills.waiting = 7;
+  Start(config);
+  const std::string busy_refusals = "potamop_ranking_refusals_total{refusal=\"proofs_busy\"}";
+  const std::string busy_records =
+      "potamop_ranking_submissions_total{kind=\"record\",outcome=\"proofs_busy\"}";
+  const std::string proofs = "potamop_ranking_proof_duration_seconds_count";
+  const std::string before = server_->Scrape();
+  EXPECT_EQ(Sample(before, "potamop_ranking_proof_queue_capacity"), 1);
+  EXPECT_EQ(Sample(before, "potamop_ranking_stills_queue_capacity"), 7);
+  auto held = std::async(std::launch::async, [&] { return Status(PostRecord("game:wait3:7", "192.0.2.1")); });
+  WaitFor([&] { return prover_.held() == 1; });
+  auto queued =
+      std::async(std::launch::async, [&] { return Status(PostRecord("game:wait4:8", "192.0.2.2")); });
+  WaitFor([&] { return Sample(server_->Scrape(), "potamop_ranking_proof_queue_waiting") == 1; });
+  const std::string full = server_->Scrape();
+  EXPECT_EQ(Sample(full, "potamop_ranking_proof_queue_waiting"), 1);
+  EXPECT_EQ(Sample(full, "potamop_ranking_proofs_running"), 1);
+  EXPECT_EQ(Sample(full, "potamop_ranking_stills_queue_waiting"), 0);
+  EXPECT_EQ(Status(PostRecord("game:g6:9", "192.0.2.3")), 503);
+  const std::string refused = server_->Scrape();
+  EXPECT_EQ(Sample(refused, busy_refusals), Sample(before, busy_refusals) + 1);
+  EXPECT_EQ(Sample(refused, busy_records), std::max(0.0, Sample(before, busy_records)) + 1);
+  prover_.Release();
+  EXPECT_EQ(held.get(), 201);
+  EXPECT_EQ(queued.get(), 201);
+  // A worker counts as running until its job has returned, just after the answer.
+  WaitFor([&] { return Sample(server_->Scrape(), "potamop_ranking_proofs_running") == 0; });
+  const std::string after = server_->Scrape();
+  EXPECT_EQ(Sample(after, proofs), Sample(before, proofs) + 2);
+  EXPECT_EQ(Sample(after, "potamop_ranking_proofs_running"), 0);
+  EXPECT_EQ(Sample(after, "potamop_ranking_proof_queue_waiting"), 0);
+}
+
+// Each row of the refusal table has a name of its own for the counts,
+// lower-case words joined by '_'.
+TEST(RefusalNames, EachRowHasItsOwn) {
+  std::set<std::string_view> seen;
+  for (int row = 0; row < kRefusalRows; ++row) {
+    const std::string_view name = RefusalName(static_cast<Refusal>(row));
+    EXPECT_TRUE(!name.empty() && std::all_of(name.begin(), name.end(),
+                                             [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }))
+        << row << ": " << name;
+    EXPECT_TRUE(seen.insert(name).second) << name;
+  }
+  EXPECT_EQ(RefusalName(Refusal::kPassMismatch), "pass_mismatch");
+  EXPECT_EQ(RefusalName(Refusal::kBadQuery), "bad_query");
 }
 
 TEST_F(ServerTest, PagesAreAnsweredWhileEveryProofSlotIsBusy) {
@@ -166,8 +233,8 @@ TEST_F(ServerTest, StillsThatCannotBeDrawnAreToldApart) {
   ServerConfig config;
   config.make_canvas = []() -> std::unique_ptr<TextCanvas> { throw FontError("no typeface here"); };
   Start(config);
-  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200)}));
-  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record"}));
+  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record", {}, {}}));
   ::testing::internal::CaptureStderr();
   Connection c(server_->port());
   c.Send(Get("/ranking/games/1.png"));
@@ -188,9 +255,9 @@ TEST_F(ServerTest, StillsThatCannotBeDrawnAreToldApart) {
 // form's address takes POST alone.
 TEST_F(ServerTest, AHiddenEntryIsGoneFromEveryAddressAtOnce) {
   Start(ServerConfig{});
-  ASSERT_TRUE(board_.Add(Submission{"shown", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200)}));
-  ASSERT_TRUE(board_.Add(Submission{"gone", 20, true, 2, "d2", 3000, "r", GameRecord(22, 200)}));
-  ASSERT_TRUE(board_.Add(Submission{"gone", 30, false, 3, {}, 0, {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"shown", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"gone", 20, true, 2, "d2", 3000, "r", GameRecord(22, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"gone", 30, false, 3, {}, 0, {}, {}, {}, {}}));
   for (const char* kept : {"/ranking/games/2.png", "/ranking/games/2.unpacked"})
     ASSERT_EQ(Status(Get(kept)), 200);
   Moderation hide;

@@ -26,10 +26,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/hex.h"
 #include "ranking/board/clock.h"
 #include "ranking/board/store.h"
+#include "ranking/storage/board_copy.h"
 #include "ranking/storage/board_sql.h"
 #include "ranking/storage/open_store.h"
+#include "records/sha256.h"
+#include "records/verify.h"
+#include "tests/ranking/game_records.h"
 
 namespace potamop::ranking {
 namespace {
@@ -164,9 +169,9 @@ class WritesHeld {
 };
 
 // The indexes the fifth schema added, and those that took their place in
-// the seventh.
+// the eighth.
 constexpr const char* kVersion5Indexes[] = {"entries_time", "entries_player", "entries_proven"};
-constexpr const char* kVersion7Indexes[] = {"entries_kind",   "entries_day",    "entries_week",
+constexpr const char* kVersion8Indexes[] = {"entries_kind",   "entries_day",    "entries_week",
                                             "entries_recent", "entries_player", "entries_hidden"};
 
 template <std::size_t N>
@@ -226,11 +231,11 @@ struct Board {
 };
 
 Submission Typed(std::int32_t score, std::int64_t submitted) {
-  return Submission{"p", score, false, submitted, {}, 0, {}, {}};
+  return Submission{"p", score, false, submitted, {}, 0, {}, {}, {}, {}};
 }
 
 Submission Proven(std::int32_t score, std::int64_t submitted, std::string digest) {
-  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1", {}};
+  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1", {}, {}, {}};
 }
 
 // An action of the operator on an entry or a name.
@@ -410,6 +415,76 @@ TEST_F(StoreTest, AFirstSchemaBoardKeepsEveryPlace) {
   store.reset();
   store = OpenStore(url);
   ExpectBoard(*store, board);
+}
+
+// A board made by this server, turned back into one of the sixth schema as
+// it was kept then: one board for both kinds, its ranks among equals and
+// counts by score alone, no day or week, nothing hidden, no moderation, no
+// hash of a record as sent nor the generator its game started from; the
+// fifth schema's indexes.
+void MakeSixthSchema(const std::string& url) {
+  const bool lite = url.starts_with("sqlite:");
+  RawDb raw(url);
+  for (const char* index : kVersion8Indexes) raw.Query(std::string("DROP INDEX ") + index);
+  for (const char* index : {"entries_sent", "entries_start"}) raw.Query(std::string("DROP INDEX ") + index);
+  raw.Query("DROP TABLE banned_names");
+  raw.Query("DROP TABLE moderation_log");
+  raw.Query("DROP TABLE reports");
+  if (!lite) raw.Query("DROP FUNCTION moderation_log_kept()");
+  for (const char* column : {"hidden", "day", "week"})
+    raw.Query(std::string("ALTER TABLE entries DROP COLUMN ") + column);
+  raw.Query(
+      "UPDATE entries SET tie = r.tie FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY score ORDER BY "
+      "submitted, id)"
+      " AS tie FROM entries) AS r WHERE entries.id = r.id");
+  raw.Query("DROP TABLE board_counts");
+  raw.Query(
+      std::string(
+          "CREATE TABLE board_counts (level INTEGER NOT NULL, bucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+          " PRIMARY KEY (level, bucket))") +
+      (lite ? " WITHOUT ROWID" : ""));
+  raw.Query(
+      "INSERT INTO board_counts (level, bucket, n)"
+      " SELECT 0, score >> 24, COUNT(*) FROM entries GROUP BY score >> 24"
+      " UNION ALL SELECT 1, score >> 16, COUNT(*) FROM entries GROUP BY score >> 16"
+      " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
+      " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
+  raw.Query("CREATE INDEX entries_time ON entries (submitted, id, score)");
+  raw.Query(std::string("CREATE INDEX entries_player ON entries (name") +
+            (lite ? " COLLATE BINARY" : " COLLATE \"C\"") + ", submitted, id)");
+  raw.Query(std::string("CREATE INDEX entries_proven ON entries (submitted, id) WHERE ") +
+            (lite ? "verified = 1" : "verified"));
+  raw.Query("UPDATE ranking_schema SET version = 6");
+}
+
+// A board of the sixth schema, its records' digests taken the old way:
+// brought up to date, each readable record gets the game's digest as it is
+// taken now, its bytes' hash and its start; of two records of one game the
+// first takes the digest; an unreadable one keeps its own; every entry keeps
+// its place.
+TEST_F(StoreTest, ASixthSchemaBoardTakesTheGamesDigestsAsTheyAreTakenNow) {
+  const std::string url = EmptyDatabase();
+  const std::string game = testing::GameRecord(31, 300), again = game + std::string();
+  ASSERT_FALSE(game.empty());
+  {
+    auto store = OpenStore(url);
+    ASSERT_TRUE(store->Add(WithRecord(Proven(900, 1, "old digest 1"), game)));
+    ASSERT_TRUE(store->Add(WithRecord(Proven(900, 2, "old digest 2"), again)));
+    ASSERT_TRUE(store->Add(WithRecord(Proven(800, 3, "old digest 3"), "not a record")));
+  }
+  MakeSixthSchema(url);
+  auto store = OpenStore(url);
+  const records::Identity identity = records::IdentifyRecord(game, records::kMaxFrames);
+  ASSERT_TRUE(identity.readable) << identity.reason;
+  EXPECT_EQ(store->Find(1)->digest, identity.digest);
+  EXPECT_EQ(store->Find(2)->digest, "old digest 2");
+  EXPECT_EQ(store->Find(3)->digest, "old digest 3");
+  EXPECT_TRUE(store->HasDigest(identity.digest));
+  const auto hash = records::Sha256(game);
+  EXPECT_TRUE(store->HasSent(base::Hex(hash.data(), hash.size())));
+  EXPECT_EQ(store->StartedFrom(31, 8).size(), 2u) << "both copies of game 31 start from its generator";
+  EXPECT_EQ(store->PlaceOf(1), 1);
+  EXPECT_EQ(store->PlaceOf(3), 3);
 }
 
 TEST_F(StoreTest, ADigestIsOnTheBoardOnceAndARepeatLeavesNoTrace) {
@@ -649,44 +724,6 @@ TEST_F(StoreTest, EveryWaitingSubmissionHearsOfAFailedCommit) {
   }
 }
 
-// A board made by this server, turned back into one of the sixth schema as
-// it was kept then: one board for both kinds, its ranks among equals and
-// counts by score alone, no day or week, nothing hidden, no moderation; the
-// fifth schema's indexes.
-void MakeSixthSchema(const std::string& url) {
-  const bool lite = url.starts_with("sqlite:");
-  RawDb raw(url);
-  for (const char* index : kVersion7Indexes) raw.Query(std::string("DROP INDEX ") + index);
-  raw.Query("DROP TABLE banned_names");
-  raw.Query("DROP TABLE moderation_log");
-  raw.Query("DROP TABLE reports");
-  if (!lite) raw.Query("DROP FUNCTION moderation_log_kept()");
-  for (const char* column : {"hidden", "day", "week"})
-    raw.Query(std::string("ALTER TABLE entries DROP COLUMN ") + column);
-  raw.Query(
-      "UPDATE entries SET tie = r.tie FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY score ORDER BY "
-      "submitted, id)"
-      " AS tie FROM entries) AS r WHERE entries.id = r.id");
-  raw.Query("DROP TABLE board_counts");
-  raw.Query(
-      std::string(
-          "CREATE TABLE board_counts (level INTEGER NOT NULL, bucket BIGINT NOT NULL, n BIGINT NOT NULL,"
-          " PRIMARY KEY (level, bucket))") +
-      (lite ? " WITHOUT ROWID" : ""));
-  raw.Query(
-      "INSERT INTO board_counts (level, bucket, n)"
-      " SELECT 0, score >> 24, COUNT(*) FROM entries GROUP BY score >> 24"
-      " UNION ALL SELECT 1, score >> 16, COUNT(*) FROM entries GROUP BY score >> 16"
-      " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
-      " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
-  raw.Query("CREATE INDEX entries_time ON entries (submitted, id, score)");
-  raw.Query(std::string("CREATE INDEX entries_player ON entries (name") +
-            (lite ? " COLLATE BINARY" : " COLLATE \"C\"") + ", submitted, id)");
-  raw.Query(std::string("CREATE INDEX entries_proven ON entries (submitted, id) WHERE ") +
-            (lite ? "verified = 1" : "verified"));
-  raw.Query("UPDATE ranking_schema SET version = 6");
-}
-
 // A board of the second to the sixth schema gains what came after (the
 // submissions' count, the records' bytes, the boards of each kind with
 // their own places, the days and weeks and the indexes of the boards, the
@@ -761,7 +798,7 @@ TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
       }
     }
     ExpectBoard(*store, board);
-    EXPECT_EQ(CountIndexes(url, kVersion7Indexes), std::size(kVersion7Indexes));
+    EXPECT_EQ(CountIndexes(url, kVersion8Indexes), std::size(kVersion8Indexes));
     EXPECT_EQ(CountIndexes(url, kVersion5Indexes), 1u);  // entries_player, made anew
     const BoardPage page = store->Board(BoardQuery{Kind::kTyped, Period::kAll, 10, 3, std::nullopt});
     ASSERT_EQ(page.entries.size(), 3u);
@@ -1310,6 +1347,45 @@ TEST_F(StoreTest, AReportCountsOncePerClientWhileOpen) {
   EXPECT_EQ(kept.entries, 0);
   EXPECT_EQ(kept.reports_closed, 1);
   EXPECT_EQ(open(), (Listed{{1, 1}}));
+}
+
+// A copy of the board takes its moderation whole: the hidden entries stay
+// hidden at the places they would have, the banned names banned, the log
+// and the reports as they were; and the copy's counts and ranks hold.
+TEST_F(StoreTest, ACopyKeepsTheModerationAndItsCountsHold) {
+  const std::string url = EmptyDatabase();
+  {
+    auto store = OpenStore(url);
+    for (int i = 0; i < 12; ++i)
+      ASSERT_TRUE(store->Add(Named(i % 3 == 0 ? "spam" : "ok", 10 * (i % 4), i, i % 2)));
+    ASSERT_EQ(store->Report(2, "a client", "why", 50), Reported::kCounted);
+    ASSERT_EQ(store->Moderate(Acting(Action::kHide, 2)).result, Moderated::Result::kDone);
+    ASSERT_EQ(store->Moderate(Acting(Action::kBan, 0, "spam")).result, Moderated::Result::kDone);
+    ASSERT_EQ(store->Report(5, "a client", "and this", 60), Reported::kCounted);
+  }
+  const std::string copy = "sqlite:" + dir_ + "/copy.db";
+  const CopyOutcome done =
+      CopyBoard(*BoardDatabaseOf(url), *BoardDatabaseOf(copy), [](const std::string&) {});
+  ASSERT_EQ(done.end, CopyOutcome::End::kDone) << done.message;
+  auto original = OpenStore(url);
+  auto copied = OpenStore(copy);
+  for (const Kind kind : {Kind::kProven, Kind::kTyped}) {
+    const auto ids = [kind](Store& s) {
+      std::vector<std::pair<std::int64_t, std::int64_t>> placed;
+      for (const Entry& e : s.Top(kind, 100)) placed.emplace_back(e.id, *s.PlaceOf(e.id));
+      return placed;
+    };
+    EXPECT_EQ(ids(*copied), ids(*original)) << KindName(kind);
+  }
+  EXPECT_TRUE(copied->IsBanned("spam"));
+  EXPECT_EQ(copied->StandingOf(2), Standing::kHidden);
+  EXPECT_EQ(copied->ModerationLog(100, std::nullopt).actions.size(), 2u);
+  EXPECT_EQ(copied->Reports(true).size(), 2u);
+  EXPECT_EQ(copied->Moderate(Acting(Action::kUnban, 0, "spam")).result, Moderated::Result::kDone);
+  EXPECT_EQ(copied->ModerationLog(100, std::nullopt).actions.size(), 3u) << "the log goes on from the copy's";
+  std::unique_ptr<SqlConnection> c = BoardDatabaseOf(copy)->backend.connect();
+  EXPECT_EQ(CountFaultsOnBoard(*c, 10).total, 0);
+  EXPECT_EQ(TieFaultsOnBoard(*c, 10).total, 0);
 }
 
 // Every read of the boards, the players and the feeds goes straight to its

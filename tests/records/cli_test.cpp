@@ -17,6 +17,7 @@
 
 #include "platform/png_io.h"
 #include "records/store.h"
+#include "records/verify.h"
 #include "scores/high_scores.h"
 
 namespace potamop::records {
@@ -117,10 +118,13 @@ TEST(RecordsCliTest, GoldenGamesKeepRecordsThatProveTheirScoreAndStamp) {
                                ",\"frames\":";
       const auto at = r.out.find(line);
       ASSERT_NE(at, std::string::npos) << r.out;
-      EXPECT_TRUE(std::regex_search(
-          r.out.substr(at, r.out.find('\n', at) - at),
-          std::regex(",\"frames\":[0-9]+,\"stamp\":\"" + stamp + "\",\"rules\":\"potamop-rules-1\"\\}$")))
+      EXPECT_TRUE(
+          std::regex_search(r.out.substr(at, r.out.find('\n', at) - at),
+                            std::regex(",\"frames\":[0-9]+,\"stamp\":\"" + stamp +
+                                       "\",\"rules\":\"potamop-rules-1\",\"digest\":\"[0-9a-f]{64}\"\\}$")))
           << r.out;
+      const std::string digest = IdentifyRecord(Slurp(dir / "replays" / n), kMaxFrames).digest;
+      EXPECT_NE(r.out.find(",\"digest\":\"" + digest + "\"}", at), std::string::npos) << digest;
       ++lines;
       // A game that entered the table: hisc.dat got the same score and stamp.
       bool found = false;

@@ -1,5 +1,4 @@
-#include "ranking/admin.h"
-
+// potamop-ranking admin: the operator's moderation (tools/commands.h).
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,9 +12,10 @@
 #include "ranking/board/clock.h"
 #include "ranking/board/names.h"
 #include "ranking/board/store.h"
-#include "ranking/options.h"
 #include "ranking/storage/open_store.h"
 #include "ranking/submissions/checks.h"
+#include "ranking/tools/commands.h"
+#include "ranking/tools/terminal_text.h"
 #include "ranking/views/page.h"
 
 namespace potamop::ranking {
@@ -29,9 +29,12 @@ int Fail(int status, const std::string& why) {
   return status;
 }
 
-bool IsBidiOrSeparator(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+// Text from the board or the command line as the terminal is shown it: in
+// double quotes, nothing in it a control (tools/terminal_text.h).
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted.append(ForTerminal(text)).push_back('"');
+  return quoted;
 }
 
 // The system user who runs the command, as the log keeps the operator.
@@ -97,11 +100,16 @@ std::optional<std::string> ReadCommand(const std::vector<std::string>& args, Com
     } else if (name == "--reason") {
       if (c.reason) return "--reason comes once";
       c.reason = *value;
+    } else if (name == "--base") {
+      // As the server's: a path, "/" for the root.
+      if (!value->starts_with("/")) return "--base wants a path like /ranking";
+      while (!value->empty() && value->ends_with("/")) value->pop_back();
+      c.base = *value;
     } else {
-      // As the server takes them.
-      const auto taken = ParseOptions({name, *value});
-      if (!taken) return taken.error();
-      (name == "--base" ? c.base : c.origin) = name == "--base" ? taken->base : taken->origin;
+      if (!value->starts_with("http://") && !value->starts_with("https://"))
+        return "--origin wants http(s)://HOST[:PORT]";
+      if (value->ends_with("/")) value->pop_back();
+      c.origin = *value;
     }
   }
   return std::nullopt;
@@ -123,7 +131,7 @@ int Act(Store& store, Action action, const std::string& target, const std::strin
   std::string shown;
   if (on_entry) {
     const std::optional<std::int64_t> id = ParseId(target);
-    if (!id) return Fail(kBadCommand, "no entry is numbered " + ForTerminal(target));
+    if (!id) return Fail(kBadCommand, "no entry is numbered " + Quoted(target));
     m.entry = *id;
     shown = "entry " + std::to_string(*id);
   } else {
@@ -133,9 +141,9 @@ int Act(Store& store, Action action, const std::string& target, const std::strin
     } else if (IsValidName(target)) {
       m.name = target;
     } else {
-      return Fail(kBadCommand, ForTerminal(target) + " is no name an entry could have");
+      return Fail(kBadCommand, Quoted(target) + " is no name an entry could have");
     }
-    shown = "the name " + ForTerminal(m.name);
+    shown = "the name " + Quoted(m.name);
   }
   const Moderated done = store.Moderate(m);
   using R = Moderated::Result;
@@ -186,14 +194,14 @@ int ListReports(Store& store, const Command& c) {
   for (const ReportedEntry& r : reported) {
     const Entry& e = r.entry;
     std::string line = "entry " + std::to_string(e.id) + "  " + std::string(KindName(KindOf(e.verified))) +
-                       "  " + std::to_string(e.score) + "  " + ForTerminal(e.name) + "  " + c.origin +
-                       c.base + "/games/" + std::to_string(e.id) + "  " + std::to_string(r.open) + " open";
+                       "  " + std::to_string(e.score) + "  " + Quoted(e.name) + "  " + c.origin + c.base +
+                       "/games/" + std::to_string(e.id) + "  " + std::to_string(r.open) + " open";
     if (c.all) line += ", " + std::to_string(r.closed) + " closed";
     if (r.hidden) line += "  (hidden)";
     std::printf("%s\n", line.c_str());
-    for (const Report& report : r.reports) {
+    for (const VisitorReport& report : r.reports) {
       std::printf("    %s%s  %s\n", JapanTime(report.at_us).c_str(), report.open ? "" : "  closed",
-                  ForTerminal(report.reason).c_str());
+                  Quoted(report.reason).c_str());
     }
     const std::int64_t listed = static_cast<std::int64_t>(r.reports.size());
     if (r.open + (c.all ? r.closed : 0) > listed) {
@@ -214,49 +222,14 @@ int PrintLog(Store& store) {
   if (all.empty()) std::printf("nothing in the log\n");
   for (auto a = all.rbegin(); a != all.rend(); ++a) {
     const bool on_entry = a->action == Action::kHide || a->action == Action::kUnhide;
-    const std::string target = on_entry ? "entry " + std::to_string(a->entry) : ForTerminal(a->name);
-    std::printf("%s  %s  %s  %s  %s\n", IsoTime(a->at_us).c_str(), ForTerminal(a->operator_name).c_str(),
-                std::string(ActionName(a->action)).c_str(), target.c_str(), ForTerminal(a->reason).c_str());
+    const std::string target = on_entry ? "entry " + std::to_string(a->entry) : Quoted(a->name);
+    std::printf("%s  %s  %s  %s  %s\n", IsoTime(a->at_us).c_str(), Quoted(a->operator_name).c_str(),
+                std::string(ActionName(a->action)).c_str(), target.c_str(), Quoted(a->reason).c_str());
   }
   return kDone;
 }
 
 }  // namespace
-
-std::string ForTerminal(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t at = i;
-    const std::optional<char32_t> c = base::DecodeUtf8(text, i);
-    if (!c) {
-      const auto byte = static_cast<unsigned char>(text[i++]);
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-      continue;
-    }
-    if (*c == '\\' || *c == '"') {
-      out += '\\';
-      out += static_cast<char>(*c);
-    } else if (*c == '\n') {
-      out += "\\n";
-    } else if (*c == '\t') {
-      out += "\\t";
-    } else if (*c < 0x20 || *c == 0x7F) {
-      out += "\\x";
-      out += kHex[*c >> 4];
-      out += kHex[*c & 15];
-    } else if ((*c >= 0x80 && *c <= 0x9F) || IsBidiOrSeparator(*c)) {
-      char escaped[16];
-      std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(*c));
-      out += escaped;
-    } else {
-      out.append(text.substr(at, i - at));
-    }
-  }
-  return out + "\"";
-}
 
 int RunAdmin(const std::vector<std::string>& args) {
   Command c;
@@ -286,7 +259,7 @@ int RunAdmin(const std::vector<std::string>& args) {
     if (c.all && command == "log") return Fail(kBadCommand, "--all goes with reports only");
   } else {
     return Fail(kBadCommand,
-                "unknown command " + ForTerminal(command) + " (hide, unhide, ban, unban, reports, log)");
+                "unknown command " + Quoted(command) + " (hide, unhide, ban, unban, reports, log)");
   }
   try {
     const std::unique_ptr<Store> store = OpenStore(c.db);
