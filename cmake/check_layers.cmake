@@ -16,8 +16,8 @@
 # views (the pages' HTML, texts, feeds, JSON) on submissions; http (the
 # transport, forms, the client's address) on metrics alone, so it knows no
 # route; routes on all of them, and main.cpp and the options at ranking/'s
-# top likewise; tools (the operator's commands: copy, check) on storage,
-# submissions and board. Only http/ includes Boost.Beast: views/ and storage/
+# top likewise; tools (the operator's commands: copy, check, admin) on
+# storage, views (the times as the pages write them), submissions and board. Only http/ includes Boost.Beast: views/ and storage/
 # know no HTTP; only metrics/ includes prometheus-cpp.
 cmake_minimum_required(VERSION 3.20)
 
@@ -77,7 +77,7 @@ set(allowed_ranking_submissions submissions board metrics)
 set(allowed_ranking_views views submissions board metrics)
 set(allowed_ranking_http http metrics)
 set(allowed_ranking_routes routes http views submissions board storage metrics)
-set(allowed_ranking_tools tools storage submissions board)
+set(allowed_ranking_tools tools storage views submissions board)
 set(ranking_parts metrics board storage submissions views http routes tools)
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/ranking ${SOURCE_DIR}/ranking/*.h ${SOURCE_DIR}/ranking/*.cpp)
 foreach(file ${files})

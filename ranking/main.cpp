@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   // The operator's commands, each with its own options (ranking/tools/).
   if (argc > 1 && std::string_view(argv[1]) == "copy") return RunCopy({argv + 2, argv + argc});
   if (argc > 1 && std::string_view(argv[1]) == "check") return RunCheck({argv + 2, argv + argc});
+  if (argc > 1 && std::string_view(argv[1]) == "admin") return RunAdmin({argv + 2, argv + argc});
   const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fprintf(stderr, "potamop-ranking: %s\n", options.error().c_str());

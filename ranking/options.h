@@ -35,6 +35,7 @@ inline constexpr const char* kUsage =
     "  --metrics HOST:PORT where to answer GET /metrics (the Prometheus text format) on a\n"
     "                      listener of its own; off unless given\n"
     "       potamop-ranking copy --from URL --to URL   (a board copied whole: copy --help)\n"
-    "       potamop-ranking check --db URL             (a board re-proved: check --help)\n";
+    "       potamop-ranking check --db URL             (a board re-proved: check --help)\n"
+    "       potamop-ranking admin [--db URL] COMMAND   (moderation from the shell: admin --help)\n";
 
 }  // namespace potamop::ranking

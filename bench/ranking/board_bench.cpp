@@ -116,7 +116,7 @@ void Bench(const std::string& folder, std::int64_t entries) {
     if (!store->PlaceOf(last)) std::exit(1);
   });
   Time("Top(100)", 1000, [&] {
-    if (store->Top(100).size() != 100) std::exit(1);
+    if (store->Top(potamop::ranking::Kind::kTyped, 100).size() != 100) std::exit(1);
   });
 }
 

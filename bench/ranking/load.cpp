@@ -125,9 +125,11 @@ int Check(const std::string& db, const std::string& ids_file, const std::string&
   }
   std::map<std::int64_t, std::string> stored;
   std::map<std::string, int> per_name;
-  for (const auto& e : store->Top(INT64_MAX)) {
-    stored[e.id] = e.name;
-    if (e.name.starts_with(prefix + "-")) per_name[e.name]++;
+  for (const auto kind : {potamop::ranking::Kind::kProven, potamop::ranking::Kind::kTyped}) {
+    for (const auto& e : store->Top(kind, INT64_MAX)) {
+      stored[e.id] = e.name;
+      if (e.name.starts_with(prefix + "-")) per_name[e.name]++;
+    }
   }
   int lost = 0;
   int doubled = 0;

@@ -80,14 +80,16 @@ base::Result<std::string> TakeName(std::string_view name) {
   return taken;
 }
 
-std::string ClippedName(std::string_view name) {
+std::string ClippedName(std::string_view name) { return ClippedText(name, kMaxNameChars); }
+
+std::string ClippedText(std::string_view text, std::size_t most) {
   std::size_t at = 0;
-  for (std::size_t chars = 0; chars < kMaxNameChars && at < name.size(); ++chars) {
+  for (std::size_t chars = 0; chars < most && at < text.size(); ++chars) {
     std::size_t next = at;
-    if (!base::DecodeUtf8(name, next)) break;
+    if (!base::DecodeUtf8(text, next)) break;
     at = next;
   }
-  return std::string(name.substr(0, at));
+  return std::string(text.substr(0, at));
 }
 
 std::string Isolated(std::string_view name) {

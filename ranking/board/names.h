@@ -31,6 +31,8 @@ base::Result<std::string> TakeName(std::string_view name);
 // any byte that is not well-formed UTF-8: what a form gives back to the
 // visitor, never more than a name can hold however much was sent.
 std::string ClippedName(std::string_view name);
+// The same for any text given back to a form: at most `chars` characters.
+std::string ClippedText(std::string_view text, std::size_t chars);
 
 // The name set apart from the text around it (U+2068 FIRST STRONG ISOLATE
 // before, U+2069 POP DIRECTIONAL ISOLATE after), for plain text such as a

@@ -18,6 +18,12 @@ enum class Period { kAll, kDay, kWeek };
 // `now_us`; for all time, the lowest value there is.
 std::int64_t PeriodStart(Period period, std::int64_t now_us);
 
+// The number of the period that holds `now_us`, as the board files its
+// entries by: for a day, the days since 1970-01-01 JST; for a week, the
+// weeks since Monday 1969-12-29 JST; 0 for all time. Earlier instants count
+// back below 0.
+std::int64_t PeriodNumber(Period period, std::int64_t now_us);
+
 // "day", "week" or "all" (as in ?period=); nullopt for anything else.
 std::optional<Period> ParsePeriod(std::string_view text);
 std::string_view PeriodName(Period period);

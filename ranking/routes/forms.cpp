@@ -32,10 +32,12 @@ std::string AsText(const nlohmann::json& v, bool numbers) {
 HttpResponse FormAnswer(const Site& site, const Asked& asked, Lang lang, const Outcome& out,
                         const std::string* typed_name, const std::string* record_name) {
   if (out.taken()) {
+    // To the board of its kind: a typed score has its place among typed scores.
     return HttpResponse{
         303,
         {{"Location", site.config.base + "/?added=" + AddedToken(site.store.LinkKey(), out.id, NowMicros()) +
-                          "&lang=" + std::string(TextsOf(lang).code) + "#added"}},
+                          (out.verified ? "" : "&kind=typed") + "&lang=" + std::string(TextsOf(lang).code) +
+                          "#added"}},
         ""};
   }
   HttpResponse res = BoardAnswer(site, asked, lang, false, &out, typed_name, record_name);

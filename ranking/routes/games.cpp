@@ -1,16 +1,24 @@
 // An entry's addresses: its page (or its JSON), its record as sent, the
-// record unpacked for the viewer, and its game-over still.
+// record unpacked for the viewer, its game-over still, and its report form's
+// answer. An entry the operator took off the boards answers 410 at every
+// one of them, whatever this server kept of it: it is asked of the board at
+// each request.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
 
+#include "ranking/board/added.h"
+#include "ranking/board/clock.h"
+#include "ranking/http/client_address.h"
+#include "ranking/http/form.h"
 #include "ranking/http/gzip.h"
 #include "ranking/metrics/metrics.h"
 #include "ranking/routes/links.h"
 #include "ranking/routes/path.h"
 #include "ranking/routes/query.h"
 #include "ranking/routes/site.h"
+#include "ranking/submissions/checks.h"
 #include "ranking/views/json.h"
 #include "ranking/views/page.h"
 #include "records/format.h"
@@ -25,22 +33,22 @@ namespace {
 // it (no sign, no leading zero, no escapes) and fits 63 bits; any other
 // address is none.
 struct GameAddress {
-  enum class Kind { kPage, kRecord, kStill, kUnpacked };
+  enum class Part { kPage, kRecord, kStill, kUnpacked };
   std::int64_t id = 0;
-  Kind kind = Kind::kPage;
+  Part part = Part::kPage;
 };
 
 std::optional<GameAddress> ParseGameAddress(std::string_view rest) {
   const auto [digits, suffix] = SplitAt(rest, '.');
   GameAddress address;
   if (suffix.empty()) {
-    address.kind = GameAddress::Kind::kPage;
+    address.part = GameAddress::Part::kPage;
   } else if (suffix == ".pmr") {
-    address.kind = GameAddress::Kind::kRecord;
+    address.part = GameAddress::Part::kRecord;
   } else if (suffix == ".png") {
-    address.kind = GameAddress::Kind::kStill;
+    address.part = GameAddress::Part::kStill;
   } else if (suffix == ".unpacked") {
-    address.kind = GameAddress::Kind::kUnpacked;
+    address.part = GameAddress::Part::kUnpacked;
   } else {
     return std::nullopt;
   }
@@ -69,6 +77,34 @@ HttpResponse StillAnswer(const Stills::Answer& answer) {
   return RefusalJson(Refusal::kShuttingDown);
 }
 
+// The key that signs the thanks of an entry's report form, apart from the
+// one that signs the board's word for a new entry: neither token passes for
+// the other.
+std::string ThanksKey(Site& site) { return site.store.LinkKey() + "/reported"; }
+
+// An entry's page, with what its report form came to (or nothing).
+HttpResponse EntryPage(Site& site, const HttpRequest& req, const HttpHeaders& query, Lang lang,
+                       EntryDetail entry, int status, PageView::Tone tone, std::string message,
+                       std::string reason) {
+  const std::string& base = site.config.base;
+  const std::string id = std::to_string(entry.entry.id);
+  EntryView view;
+  view.frame = Frame(base, base + "/games/" + id, query, lang);
+  view.origin = site.config.origin;
+  view.entry = std::move(entry);
+  view.viewer = !web::ViewerFiles().empty();
+  view.tone = tone;
+  view.message = std::move(message);
+  view.report_reason = std::move(reason);
+  return Tagged(req, HttpResponse{status, {{"Content-Type", kHtmlType}}, RenderEntryPage(view)});
+}
+
+// The neutral page of an entry taken off the boards, for the page and its
+// files alike.
+HttpResponse Gone(Site& site, const HttpRequest& req, Lang lang) {
+  return Tagged(req, RefusalPage(Refusal::kGone, site.config.base, lang));
+}
+
 }  // namespace
 
 Plan Game(Site& site, Asked& asked) {
@@ -89,17 +125,29 @@ Plan Game(Site& site, Asked& asked) {
         const std::string& base = site.config.base;
         const std::int64_t id = address.id;
         const auto not_found = [&] { respond(Refused(refusals, base, asked.req, Refusal::kNotFound)); };
-        switch (address.kind) {
-          case GameAddress::Kind::kPage: {
-            std::optional<EntryDetail> entry = site.store.Find(id);
-            if (!entry) return not_found();
-            if (json) return respond(Tagged(asked.req, JsonAnswer(200, EntryDetailJson(*entry))));
-            EntryView view{Frame(base, base + "/games/" + std::to_string(id), asked.query, refusals.lang),
-                           site.config.origin, std::move(*entry), !web::ViewerFiles().empty()};
-            return respond(
-                Tagged(asked.req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderEntryPage(view)}));
-          }
-          case GameAddress::Kind::kRecord: {
+        if (address.part == GameAddress::Part::kPage) {
+          std::optional<EntryDetail> entry = site.store.Find(id);
+          if (!entry) return not_found();
+          if (entry->hidden)
+            return respond(json ? RefusalJson(Refusal::kGone) : Gone(site, asked.req, refusals.lang));
+          if (json) return respond(Tagged(asked.req, JsonAnswer(200, EntryDetailJson(*entry))));
+          // The thanks of the visitor whose report this was (its form's answer).
+          bool repeated = false;
+          const std::string* thanks = OneField(asked.query, "reported", repeated);
+          const bool reported = thanks != nullptr && AddedEntry(ThanksKey(site), *thanks, NowMicros()) == id;
+          return respond(EntryPage(site, asked.req, asked.query, refusals.lang, std::move(*entry), 200,
+                                   reported ? PageView::Tone::kDone : PageView::Tone::kNone,
+                                   reported ? std::string(TextsOf(refusals.lang).reported) : std::string(),
+                                   {}));
+        }
+        // A file: only while its entry is shown, whatever is kept of it here.
+        const Standing standing = site.store.StandingOf(id);
+        if (standing == Standing::kNone) return not_found();
+        if (standing == Standing::kHidden) return respond(Gone(site, asked.req, refusals.lang));
+        switch (address.part) {
+          case GameAddress::Part::kPage:
+            break;
+          case GameAddress::Part::kRecord: {
             std::optional<std::string> bytes = site.store.RecordBytes(id);
             if (!bytes) return not_found();
             HttpResponse res = BytesAnswer(std::move(*bytes), "application/octet-stream");
@@ -107,7 +155,7 @@ Plan Game(Site& site, Asked& asked) {
                                      "attachment; filename=\"potamop-" + std::to_string(id) + ".pmr\"");
             return respond(std::move(res));
           }
-          case GameAddress::Kind::kUnpacked: {
+          case GameAddress::Part::kUnpacked: {
             // Unpacked once and kept gzipped: the viewer's form is several
             // times the record's, and a crowd of watchers costs one unpacking.
             std::shared_ptr<const std::string> gzipped = site.unpacked.Kept(id);
@@ -138,7 +186,7 @@ Plan Game(Site& site, Asked& asked) {
             res.headers.emplace_back("Vary", "Accept-Encoding");
             return respond(std::move(res));
           }
-          case GameAddress::Kind::kStill: {
+          case GameAddress::Part::kStill: {
             const auto png = site.stills.Kept(id);
             metrics::CountCacheLookup(metrics::Cache::kStills, png != nullptr);
             if (png) return respond(BytesAnswer(*png, "image/png"));
@@ -148,6 +196,55 @@ Plan Game(Site& site, Asked& asked) {
                                     [respond](Stills::Answer answer) { respond(StillAnswer(answer)); });
           }
         }
+      }};
+}
+
+Plan ReportForm(Site& site, Asked& asked) {
+  const HttpRequest& req = asked.req;
+  const std::string& base = site.config.base;
+  // {base}/games/ID/report, ID as the entry's page writes it.
+  const std::string_view rest = asked.rest;
+  const auto address = req.raw_path == req.path && rest.ends_with("/report")
+                           ? ParseGameAddress(rest.substr(0, rest.size() - 7))
+                           : std::nullopt;
+  auto form = std::make_shared<HttpHeaders>(ParseForm(req.body));
+  bool repeated = false;
+  Lang lang = FallbackLang(req);
+  if (const std::string* code = OneField(*form, "lang", repeated)) LangFromCode(*code, lang);
+  const RefusalForm refusals{true, lang, true};
+  if (!address || address->part != GameAddress::Part::kPage)
+    return Plan::Now(Refused(refusals, base, req, Refusal::kNotFound));
+  return Plan{
+      std::nullopt, refusals, [&site, &asked, form, lang, id = address->id](const Respond& respond) {
+        bool repeated = false;
+        const std::string* reason = OneField(*form, "reason", repeated);
+        const Outcome out = site.submissions.Report(ClientOf(asked.req), id, reason, repeated);
+        if (out.taken()) {
+          // Back to the entry's page, which thanks its visitor.
+          return respond(
+              HttpResponse{303,
+                           {{"Location", site.config.base + "/games/" + std::to_string(id) +
+                                             "?reported=" + AddedToken(ThanksKey(site), id, NowMicros()) +
+                                             "&lang=" + std::string(TextsOf(lang).code) + "#reported"}},
+                           ""});
+        }
+        const Refusal refusal = *out.refusal;
+        HttpResponse res;
+        std::optional<EntryDetail> entry =
+            refusal == Refusal::kNotFound || refusal == Refusal::kGone ? std::nullopt : site.store.Find(id);
+        if (refusal == Refusal::kGone || (entry && entry->hidden)) {
+          res = Gone(site, asked.req, lang);
+        } else if (!entry) {
+          res = Refused(RefusalForm{true, lang, true}, site.config.base, asked.req, Refusal::kNotFound);
+        } else {
+          // The entry's page again, saying why, the reason given back.
+          res = EntryPage(site, asked.req, {}, lang, std::move(*entry), RowOf(refusal).status,
+                          PageView::Tone::kRefused, RefusalText(refusal, lang),
+                          reason != nullptr ? ClippedText(*reason, kMaxReasonChars) : std::string());
+        }
+        if (const int wait = RetryAfter(refusal))
+          res.headers.emplace_back("Retry-After", std::to_string(wait));
+        respond(std::move(res));
       }};
 }
 

@@ -82,7 +82,7 @@ HttpResponse Tagged(const HttpRequest& req, HttpResponse res) {
 }
 
 PageFrame Frame(const std::string& base, const std::string& path, const HttpHeaders& query, Lang lang,
-                std::optional<Period> feed_period) {
+                std::optional<Period> feed_period, Kind feed_kind) {
   PageFrame frame;
   frame.base = base;
   frame.lang = lang;
@@ -94,8 +94,10 @@ PageFrame Frame(const std::string& base, const std::string& path, const HttpHead
       base + "/feed.atom?" +
       (feed_period ? "period=" + std::string(PeriodName(*feed_period)) + "&" : std::string()) +
       "lang=" + std::string(TextsOf(lang).code);
-  frame.feed_href = feed;
-  frame.proven_feed_href = feed + "&proven=1";
+  const std::string typed = feed + "&kind=typed";
+  frame.feed_typed = feed_kind == Kind::kTyped;
+  frame.feed_href = frame.feed_typed ? typed : feed;
+  frame.other_feed_href = frame.feed_typed ? feed : typed;
   return frame;
 }
 

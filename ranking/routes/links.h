@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ranking/board/kinds.h"
 #include "ranking/board/periods.h"
 #include "ranking/http/transport.h"
 #include "ranking/views/page.h"
@@ -24,9 +25,10 @@ HttpResponse Tagged(const HttpRequest& req, HttpResponse res);
 
 // What every page under `base` has, for the page at `path` with its query:
 // the same page in the other language, its JSON form and its feeds (a
-// board's are its period's; other pages announce all time's).
+// board's are its period's, its own kind's first; other pages announce all
+// time's, the proven entries' first).
 PageFrame Frame(const std::string& base, const std::string& path, const HttpHeaders& query, Lang lang,
-                std::optional<Period> feed_period = std::nullopt);
+                std::optional<Period> feed_period = std::nullopt, Kind feed_kind = Kind::kProven);
 
 // The frame of a page that is no page's own (a refusal): the other
 // language's link leads to the board.

@@ -44,7 +44,8 @@ Plan Player(Site& site, Asked& asked) {
         view.name = name;
         view.count = stats.entries;
         view.proven_count = stats.proven;
-        view.best = stats.best.value_or(0);
+        view.best_proven = stats.best_proven;
+        view.best_typed = stats.best_typed;
         for (const PlacedEntry& e : page.entries) view.entries.push_back(e.entry);
         if (page.next) {
           HttpHeaders kept = query;

@@ -70,6 +70,14 @@ std::optional<Period> PeriodOf(const HttpHeaders& query) {
   return ParsePeriod(*text);
 }
 
+std::optional<Kind> BoardKindOf(const HttpHeaders& query) {
+  bool repeated = false;
+  const std::string* text = OneField(query, "kind", repeated);
+  if (text == nullptr) return Kind::kProven;
+  if (repeated) return std::nullopt;
+  return ParseKind(*text);
+}
+
 std::optional<PageCursor> CursorOf(const HttpHeaders& query, bool& bad) {
   bool repeated = false;
   const std::string* text = OneField(query, "after", repeated);

@@ -40,6 +40,10 @@ Lang FallbackLang(const HttpRequest& req);
 // all, or for more than one.
 std::optional<Period> PeriodOf(const HttpHeaders& query);
 
+// ?kind=: proven entries when missing; nullopt for anything but proven or
+// typed, or for more than one.
+std::optional<Kind> BoardKindOf(const HttpHeaders& query);
+
 // ?after=: the first page when missing; `bad` set for a cursor this server
 // did not make, or for more than one.
 std::optional<PageCursor> CursorOf(const HttpHeaders& query, bool& bad);

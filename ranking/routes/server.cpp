@@ -33,9 +33,10 @@ constexpr std::size_t kMaxJsonBytes = 4 * 1024;
 }  // namespace
 
 // The route's name in the operator's counts; one address (or, for a
-// family, the prefix of its addresses), the method it answers, whether it
-// counts as a page view, whether it reads or writes the board (and so runs
-// on the pool, off the network thread), and who answers it.
+// family, the prefix of its addresses, and what they end with), the method
+// it answers, whether it counts as a page view, whether it reads or writes
+// the board (and so runs on the pool, off the network thread), and who
+// answers it.
 struct RankingServer::Route {
   enum class Method { kGet, kPost };
   const char* name;
@@ -45,12 +46,14 @@ struct RankingServer::Route {
   bool view;
   bool on_pool;
   Plan (*handler)(Site&, Asked&);
+  std::string_view ending = {};  // a family's addresses end so
 };
 
 std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& base) {
   using M = Route::Method;
   // Families first: {base}/players/NAME before {base}/players.
   return {
+      {"report", base + "/games/", true, M::kPost, false, true, &ReportForm, "/report"},
       {"game", base + "/games/", true, M::kGet, true, true, &Game},
       {"player", base + "/players/", true, M::kGet, true, true, &Player},
       {"viewer", base + "/viewer/", true, M::kGet, false, false, &Viewer},
@@ -59,6 +62,7 @@ std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& 
       {"favicon", base + "/favicon.png", false, M::kGet, false, false, &Favicon},
       {"feed", base + "/feed.atom", false, M::kGet, true, true, &Feed},
       {"players", base + "/players", false, M::kGet, true, true, &Players},
+      {"moderation", base + "/moderation", false, M::kGet, true, true, &ModerationLog},
       {"board", base, false, M::kGet, true, true, &Board},
       {"board", base + "/", false, M::kGet, true, true, &Board},
       {"api_top", base + "/api/top", false, M::kGet, true, true, &TopApi},
@@ -185,7 +189,7 @@ HttpResponse RankingServer::ErrorAnswer(int status, const HttpRequest& head) con
   if (status == 413) refusal = Refusal::kBodyTooLarge;
   if (status == 431) refusal = Refusal::kHeadersTooLarge;
   std::string rest;
-  const Route* route = Match(head.path, rest);
+  const Route* route = Match(head.path, head.method, rest);
   metrics::CountRequest(route != nullptr ? route->name : "none", status);
   // The page's own forms get a page; everything else JSON.
   if (head.path == config_.base + "/score" || head.path == config_.base + "/record") {
@@ -196,23 +200,38 @@ HttpResponse RankingServer::ErrorAnswer(int status, const HttpRequest& head) con
   return RefusalJson(refusal);
 }
 
-const RankingServer::Route* RankingServer::Match(const std::string& path, std::string& rest) const {
+const RankingServer::Route* RankingServer::Match(const std::string& path, const std::string& method,
+                                                 std::string& rest) const {
+  // The first route of the address that answers the method; else the first
+  // of the address, which says (405) which method it answers.
+  const bool get = method == "GET" || method == "HEAD";
+  const Route* first = nullptr;
+  std::string first_rest;
   for (const Route& r : routes_) {
+    std::string after_prefix;
     if (r.family) {
       const auto after = After(path, r.path);
-      if (!after) continue;
-      rest = std::string(*after);
+      if (!after || !after->ends_with(r.ending)) continue;
+      after_prefix = std::string(*after);
     } else if (path != r.path) {
       continue;
     }
-    return &r;
+    if (r.method == Route::Method::kPost ? method == "POST" : get) {
+      rest = std::move(after_prefix);
+      return &r;
+    }
+    if (first == nullptr) {
+      first = &r;
+      first_rest = std::move(after_prefix);
+    }
   }
-  return nullptr;
+  rest = std::move(first_rest);
+  return first;
 }
 
 void RankingServer::Handle(HttpRequest req, Respond respond) {
   std::string rest;
-  const Route* route = Match(req.path, rest);
+  const Route* route = Match(req.path, req.method, rest);
   // Every answer counted by its route and status, and timed from here.
   const Respond counted = [respond = std::move(respond), name = route != nullptr ? route->name : "none",
                            start = std::chrono::steady_clock::now()](HttpResponse answer) {

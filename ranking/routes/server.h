@@ -58,7 +58,7 @@ class RankingServer {
   struct Route;
   static std::vector<Route> RoutesUnder(const std::string& base);
   // The route of `path` (nullptr for none), and for a family the rest of it.
-  const Route* Match(const std::string& path, std::string& rest) const;
+  const Route* Match(const std::string& path, const std::string& method, std::string& rest) const;
   void Handle(HttpRequest req, Respond respond);
   void Dispatch(const Route* route, std::string rest, HttpRequest req, const Respond& respond);
   std::size_t BodyLimit(const HttpRequest& head) const;

@@ -87,13 +87,15 @@ void Guard(const Site& site, const HttpRequest& req, const RefusalForm& form, co
 Plan Health(Site& site, Asked& asked);
 Plan Style(Site& site, Asked& asked);
 Plan Favicon(Site& site, Asked& asked);
-Plan Viewer(Site& site, Asked& asked);   // {base}/viewer/FILE
-Plan Board(Site& site, Asked& asked);    // {base}/
-Plan Feed(Site& site, Asked& asked);     // {base}/feed.atom
-Plan TopApi(Site& site, Asked& asked);   // {base}/api/top
-Plan Game(Site& site, Asked& asked);     // {base}/games/ID[.pmr|.png|.unpacked]
-Plan Player(Site& site, Asked& asked);   // {base}/players/NAME
-Plan Players(Site& site, Asked& asked);  // {base}/players?prefix=
+Plan Viewer(Site& site, Asked& asked);         // {base}/viewer/FILE
+Plan Board(Site& site, Asked& asked);          // {base}/
+Plan Feed(Site& site, Asked& asked);           // {base}/feed.atom
+Plan TopApi(Site& site, Asked& asked);         // {base}/api/top
+Plan Game(Site& site, Asked& asked);           // {base}/games/ID[.pmr|.png|.unpacked]
+Plan ReportForm(Site& site, Asked& asked);     // POST {base}/games/ID/report
+Plan ModerationLog(Site& site, Asked& asked);  // {base}/moderation
+Plan Player(Site& site, Asked& asked);         // {base}/players/NAME
+Plan Players(Site& site, Asked& asked);        // {base}/players?prefix=
 Plan ScoresApi(Site& site, Asked& asked);
 Plan RecordsApi(Site& site, Asked& asked);
 Plan ScoreForm(Site& site, Asked& asked);

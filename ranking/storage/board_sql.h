@@ -1,7 +1,8 @@
 // The board's SQL, written once for SQLite and PostgreSQL: the schema and its
 // migration, an entry going in, a place, the best entries, one entry and its
 // record, a digest, the count of one client's submissions, the boards by
-// period, the players' pages and the feeds. Each runs on one connection inside
+// kind and period, the players' pages, the feeds, and moderation (the
+// operator's actions and log, the banned names, the visitors' reports). Each runs on one connection inside
 // whatever transaction its caller holds; the store (OpenSqlStore) holds them.
 //
 // How a place is found on a board of millions is told in store.h.
@@ -41,6 +42,11 @@ struct BoardTable {
 // refuses the board.
 const std::vector<BoardTable>& BoardTables();
 
+// Counts every entry of the board into an empty board_counts, as the board
+// keeps its counts (board_sql.cpp tells the levels): for a board made or
+// loaded straight through SQL.
+std::string RecountSql();
+
 // The writes, as statements added to a transaction's calls (run together,
 // SqlConnection::RunTogether), and what they gave once run. The caller
 // holds the write transaction and the dialect's lock around them.
@@ -50,7 +56,7 @@ const std::vector<BoardTable>& BoardTables();
 // entry of the same game is on the board, entered earlier in the same
 // transaction included.
 inline constexpr std::size_t kCallsPerEntry = 2;
-void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& submission);
+void EnterOnBoard(std::vector<SqlCall>& calls, const SqlDialect& dialect, const Submission& submission);
 std::optional<Placed> EnteredOnBoard(const SqlCall* calls);  // the entry's kCallsPerEntry
 
 // Counts one submission of `client` unless it made `most` since `since_us`:
@@ -62,11 +68,13 @@ bool CountedRecent(const SqlCall& call);
 void ForgetRecent(std::vector<SqlCall>& calls, std::int64_t since_us);
 
 std::optional<std::int64_t> PlaceOnBoard(SqlConnection& connection, std::int64_t id);
-std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
+std::vector<Entry> TopOfBoard(SqlConnection& connection, Kind kind, std::int64_t limit);
 bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
+bool BannedOnBoard(SqlConnection& connection, const std::string& name);
 bool SentOnBoard(SqlConnection& connection, const std::string& sent);
 std::vector<SameStart> StartedFromOnBoard(SqlConnection& connection, std::uint32_t seed, std::int64_t most);
 std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
+Standing StandingOnBoard(SqlConnection& connection, std::int64_t id);
 std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
 // The key that signs the board's links (ranking/board/added.h).
 std::string LinkKeyOfBoard(SqlConnection& connection);
@@ -79,8 +87,19 @@ PlayerPage EntriesOfPlayer(SqlConnection& connection, const SqlDialect& dialect,
 PlayerStats StatsOfPlayer(SqlConnection& connection, const SqlDialect& dialect, const std::string& name);
 std::vector<std::string> NamesFrom(SqlConnection& connection, const SqlDialect& dialect,
                                    const std::string& prefix, std::int64_t limit);
-std::vector<PlacedEntry> RecentOnBoard(SqlConnection& connection, const SqlDialect& dialect, Period period,
-                                       std::int64_t now_us, bool proven_only, std::int64_t limit);
+std::vector<PlacedEntry> RecentOnBoard(SqlConnection& connection, Kind kind, Period period,
+                                       std::int64_t now_us, std::int64_t limit);
+
+// Moderation, each in a write transaction of its own taken in turn with the
+// entries going in (the dialect's board lock): a visitor's report, the
+// operator's action with its counts, log and the reports it closes; and the
+// reads of the log and the reports.
+Reported ReportOnBoard(SqlConnection& connection, const SqlDialect& dialect, std::int64_t id,
+                       const std::string& client, const std::string& reason, std::int64_t now_us);
+Moderated ModerateBoard(SqlConnection& connection, const SqlDialect& dialect, const Moderation& action);
+ModerationPage LogOfBoard(SqlConnection& connection, std::int64_t limit,
+                          const std::optional<PageCursor>& after);
+std::vector<ReportedEntry> ReportsOnBoard(SqlConnection& connection, bool closed_too);
 
 // A read as the store runs it: its SQL and parameters; named, so that the
 // benchmark can show how the database plans each.
@@ -89,17 +108,21 @@ struct SqlRead {
   std::string sql;
   std::vector<SqlValue> parameters;
 };
-// The boards' first pages (day, week, all time) and their counts, a page of
-// all time after `deep`, a player's page and summary, names beginning with
-// `prefix`, and the two feeds.
+// The boards' first pages (day, week, all time, of either kind) and their
+// counts, a page of all time and of a day and a week after `deep` with the
+// count of the period's entries before it, a player's page and summary,
+// names beginning with `prefix`, two feeds and the moderation log's first
+// page.
 std::vector<SqlRead> BoardReads(const SqlDialect& dialect, std::int64_t now_us, const PageCursor& deep,
                                 const std::string& name, const std::string& prefix);
 
 // What a check of the board finds kept against what its entries give: a
-// count per score (at its level and bucket, as EnterOnBoard keeps them) or
-// an entry's rank among its equal scores that disagree. The first `most`
-// in order, and how many there are.
+// count of a kind's board (at its level and bucket, as EnterOnBoard keeps
+// them and board_sql.cpp tells) or an entry's rank among the equal scores
+// of its kind that disagree. The first `most` in order, and how many there
+// are.
 struct CountFault {
+  Kind kind = Kind::kProven;
   std::int64_t level = 0, bucket = 0, kept = 0, counted = 0;
 };
 struct TieFault {

@@ -25,7 +25,10 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 // of the boards by period, the players and the feeds, version 6 the key
 // that signs the board's links, version 7 each proven entry's hash of its
 // record as sent and the generator its game started from, and its digest
-// taken again over what play reads.
-inline constexpr int kSchemaVersion = 7;
+// taken again over what play reads, version 8 the boards of each kind with
+// their own counts, each entry's day and week with the indexes of the
+// period boards, hidden entries, banned names, the moderation log and the
+// reports.
+inline constexpr int kSchemaVersion = 8;
 
 }  // namespace potamop::ranking

@@ -285,6 +285,11 @@ SqlDialect PostgresDialect() {
       .unlogged = "UNLOGGED ",
       .bytewise = " COLLATE \"C\"",
       .proven = "verified",
+      .guard_log =
+          "CREATE OR REPLACE FUNCTION moderation_log_kept() RETURNS trigger LANGUAGE plpgsql AS"
+          " $$ BEGIN RAISE EXCEPTION 'the moderation log is only ever added to'; END $$;"
+          " CREATE TRIGGER moderation_log_kept BEFORE UPDATE OR DELETE ON moderation_log"
+          " FOR EACH ROW EXECUTE FUNCTION moderation_log_kept()",
       .migration_lock = "SELECT pg_advisory_xact_lock(726305)",
       // Servers enter their batches in turn: places, per-score counts and
       // ranks among equals stay true, and two batches never wait for each

@@ -103,7 +103,10 @@ struct SqlDialect {
   // UTF-8), whatever the database's own order of text, as the players'
   // index is kept.
   const char* bytewise;
-  const char* proven;  // true of a proven entry, as the feed's partial index says it
+  const char* proven;  // true of a proven entry
+  // Statements that keep the moderation log from being changed or cut:
+  // its rows are only ever added.
+  const char* guard_log;
   // Statements that take a lock held to the end of the transaction, so that
   // servers sharing one database take turns; empty where the transaction
   // alone does so (SQLite's one writer at a time).

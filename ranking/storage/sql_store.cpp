@@ -92,9 +92,9 @@ class SqlStore final : public Store {
     return count.allowed;
   }
 
-  std::vector<Entry> Top(std::int64_t limit) override {
+  std::vector<Entry> Top(Kind kind, std::int64_t limit) override {
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
-    return TopOfBoard(*lease, limit);
+    return TopOfBoard(*lease, kind, limit);
   }
 
   std::optional<std::int64_t> PlaceOf(std::int64_t id) override {
@@ -135,10 +135,45 @@ class SqlStore final : public Store {
     return NamesFrom(*lease, dialect_, prefix, limit);
   }
 
-  std::vector<PlacedEntry> Recent(Period period, std::int64_t now_us, bool proven_only,
+  std::vector<PlacedEntry> Recent(Kind kind, Period period, std::int64_t now_us,
                                   std::int64_t limit) override {
     ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
-    return RecentOnBoard(*lease, dialect_, period, now_us, proven_only, limit);
+    return RecentOnBoard(*lease, kind, period, now_us, limit);
+  }
+
+  Standing StandingOf(std::int64_t id) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return StandingOnBoard(*lease, id);
+  }
+
+  bool IsBanned(const std::string& name) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return BannedOnBoard(*lease, name);
+  }
+
+  // Reports and the operator's actions are few: each takes a connection
+  // of its own and commits at once, in turn with the writer's commits.
+  Reported Report(std::int64_t id, const std::string& client, const std::string& reason,
+                  std::int64_t now_us) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kWrite);
+    return ReportOnBoard(*lease, dialect_, id, client, reason, now_us);
+  }
+
+  Moderated Moderate(const Moderation& action) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kWrite);
+    const Moderated done = ModerateBoard(*lease, dialect_, action);
+    if (done.result == Moderated::Result::kDone) metrics::CountModeration(ActionName(action.action));
+    return done;
+  }
+
+  ModerationPage ModerationLog(std::int64_t limit, const std::optional<PageCursor>& after) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return LogOfBoard(*lease, limit, after);
+  }
+
+  std::vector<ReportedEntry> Reports(bool closed_too) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return ReportsOnBoard(*lease, closed_too);
   }
 
   bool HasDigest(const std::string& digest) override {
@@ -234,7 +269,7 @@ class SqlStore final : public Store {
   void EnterAll(std::optional<ConnectionPool::Lease>& lease, std::vector<WaitingAdd*>& batch) {
     std::vector<SqlCall> calls = Opening(dialect_.durable_commits, dialect_.board_lock);
     const std::size_t first = calls.size();
-    for (const WaitingAdd* w : batch) EnterOnBoard(calls, w->submission);
+    for (const WaitingAdd* w : batch) EnterOnBoard(calls, dialect_, w->submission);
     Commit(lease, batch, calls, true, [&] {
       for (std::size_t i = 0; i < batch.size(); ++i) {
         batch[i]->placed = EnteredOnBoard(&calls[first + i * kCallsPerEntry]);

@@ -139,6 +139,11 @@ SqlDialect SqliteDialect() {
       .unlogged = "",
       .bytewise = " COLLATE BINARY",
       .proven = "verified = 1",
+      .guard_log =
+          "CREATE TRIGGER moderation_log_kept BEFORE UPDATE ON moderation_log"
+          " BEGIN SELECT RAISE(ABORT, 'the moderation log is only ever added to'); END;"
+          " CREATE TRIGGER moderation_log_kept_whole BEFORE DELETE ON moderation_log"
+          " BEGIN SELECT RAISE(ABORT, 'the moderation log is only ever added to'); END",
       .migration_lock = "",
       .board_lock = "",
       .pace_lock = "",

@@ -1,5 +1,6 @@
 #include "ranking/submissions/checks.h"
 
+#include "base/utf8.h"
 #include "game/game.h"
 
 namespace potamop::ranking {
@@ -13,6 +14,36 @@ std::optional<std::int32_t> ParseScore(std::string_view text) {
     if (value > INT32_MAX) return std::nullopt;
   }
   return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::string> TakeReason(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const std::optional<char32_t> c = base::DecodeUtf8(text, i);
+    if (!c) return std::nullopt;
+    if (*c == '\r') {
+      if (i < text.size() && text[i] == '\n') ++i;
+      kept += '\n';
+    } else if ((*c < 0x20 && *c != '\t' && *c != '\n') || (*c >= 0x7F && *c <= 0x9F)) {
+      return std::nullopt;
+    } else {
+      kept.append(text.substr(at, i - at));
+    }
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  while (!kept.empty() && blank(kept.back())) kept.pop_back();
+  std::size_t start = 0;
+  while (start < kept.size() && blank(kept[start])) ++start;
+  kept.erase(0, start);
+  for (std::size_t i = 0; i < kept.size();) {
+    base::DecodeUtf8(kept, i);
+    ++chars;
+  }
+  if (chars < 1 || chars > kMaxReasonChars) return std::nullopt;
+  return kept;
 }
 
 bool IsDecimalInteger(std::string_view pass) {

@@ -18,6 +18,15 @@ std::optional<std::int32_t> ParseScore(std::string_view text);
 // Whether `pass` is a decimal integer (an optional minus, then digits).
 bool IsDecimalInteger(std::string_view pass);
 
+// Longest reason of a report or of the operator's action, in characters.
+inline constexpr std::size_t kMaxReasonChars = 500;
+
+// A reason as the board keeps it: well-formed UTF-8, its line breaks as
+// "\n" (a form sends "\r\n"), white space cut off both ends, then 1 to 500
+// characters with no control character but tab and line break. nullopt
+// for anything else.
+std::optional<std::string> TakeReason(std::string_view text);
+
 // Whether `pass` (a decimal integer) is the check number the game-over
 // screen shows for `score`: the game's own chain, worked out by the game's
 // own code.

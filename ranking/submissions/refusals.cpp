@@ -50,6 +50,10 @@ constexpr std::array kRows = {
     RefusalRow{503, "the server is short of memory: try again soon",
                "ただいま混み合っています。しばらくしてからもう一度どうぞ。"},
     RefusalRow{500, "something went wrong inside the server", "サーバーの中で問題が起きました。"},
+    RefusalRow{403, "this name may not enter the ranking", "この名前ではランキングに登録できません。"},
+    RefusalRow{410, "this entry has been taken off the ranking", "この記録はランキングから外されました。"},
+    RefusalRow{400, "the reason must be 1 to 500 characters of text",
+               "理由は1〜500文字で書いてください（制御文字は使えません）。"},
     RefusalRow{400, "the address asks for something this page does not have",
                "このページにない指定がアドレスにあります。"},
 };
@@ -123,6 +127,12 @@ std::string_view RefusalName(Refusal refusal) {
       return "out_of_memory";
     case Refusal::kServerFault:
       return "server_fault";
+    case Refusal::kNameBanned:
+      return "name_banned";
+    case Refusal::kGone:
+      return "gone";
+    case Refusal::kBadReason:
+      return "bad_reason";
     case Refusal::kBadQuery:
       break;
   }

@@ -40,7 +40,10 @@ enum class Refusal {
   kShuttingDown,
   kOutOfMemory,  // the server could not hold what the request needed
   kServerFault,  // anything else that went wrong inside the server
-  kBadQuery,     // a page's ?lang=, ?period=, ?after=, ?format= or the like not understood
+  kNameBanned,   // the operator banned the name
+  kGone,         // the operator took the entry off the boards
+  kBadReason,    // a report's reason not 1..500 characters of text
+  kBadQuery,     // a page's ?lang=, ?period=, ?kind=, ?after=, ?format= or the like not understood
 };
 
 struct RefusalRow {

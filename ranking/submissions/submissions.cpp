@@ -92,11 +92,15 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     }
     const base::Result<std::string> name = TakeName(*f.name);
     if (!name) return Outcome::Refused(Refusal::kBadName);
+    if (store_.IsBanned(*name)) return Outcome::Refused(Refusal::kNameBanned);
     const auto value = ParseScore(*f.score);
     if (!value) return Outcome::Refused(Refusal::kBadScore);
     if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
     if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
+    // A typed score has no game to be on the board already: only a ban that
+    // came in between keeps it out.
     const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}, {}, {}});
+    if (!placed) return Outcome::Refused(Refusal::kNameBanned);
     Outcome out;
     out.id = placed->id;
     out.place = placed->place;
@@ -112,7 +116,9 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
   if (name_repeated) return Outcome::Refused(Refusal::kFieldRepeated);
   if (record.size() > kMaxRecordBytes) return Outcome::Refused(Refusal::kRecordTooLarge);
   if (name == nullptr) return Outcome::Refused(Refusal::kNameMissing);
-  if (!TakeName(*name)) return Outcome::Refused(Refusal::kBadName);
+  const base::Result<std::string> taken = TakeName(*name);
+  if (!taken) return Outcome::Refused(Refusal::kBadName);
+  if (store_.IsBanned(*taken)) return Outcome::Refused(Refusal::kNameBanned);
   // Only the header is read here: the re-run and the game's digest are the
   // proof workers', so that a full queue refuses before any of that work.
   // The same bytes sent again are known by their hash and never take a
@@ -169,13 +175,37 @@ Outcome Submissions::Prove(const std::string& name, const std::string& record) {
   }
   // The record goes on the board as it was sent, for its page.
   const auto placed = store_.Add(entry);
-  if (!placed) return Outcome::Refused(Refusal::kSentBefore);
+  if (!placed) return Outcome::Refused(store_.IsBanned(name) ? Refusal::kNameBanned : Refusal::kSentBefore);
   Outcome out;
   out.id = placed->id;
   out.place = placed->place;
   out.score = proof.score;
   out.verified = true;
   return out;
+}
+
+Outcome Submissions::Report(const std::string& client, std::int64_t id, const std::string* reason,
+                            bool repeated) {
+  return Guarded([&] {
+    if (!Admit(client)) return Outcome::Refused(Refusal::kTooManySubmissions);
+    if (repeated) return Outcome::Refused(Refusal::kFieldRepeated);
+    const std::optional<std::string> taken = reason != nullptr ? TakeReason(*reason) : std::nullopt;
+    if (!taken) return Outcome::Refused(Refusal::kBadReason);
+    switch (store_.Report(id, client, *taken, now_())) {
+      case Reported::kNoSuchEntry:
+        return Outcome::Refused(Refusal::kNotFound);
+      case Reported::kHidden:
+        return Outcome::Refused(Refusal::kGone);
+      case Reported::kCounted:
+        metrics::CountReport();
+        break;
+      case Reported::kAgain:
+        break;
+    }
+    Outcome out;
+    out.id = id;
+    return out;
+  });
 }
 
 }  // namespace potamop::ranking

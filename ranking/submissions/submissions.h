@@ -72,6 +72,11 @@ class Submissions {
   // game already on the board, else on a proof worker after its re-run.
   void Record(const std::string& client, const std::string* name, bool name_repeated, std::string record,
               std::function<void(Outcome)> done);
+  // A visitor's report of entry `id` with its reason (nullptr when missing),
+  // counted against the client's submissions. Taken (with the entry's id)
+  // when counted, or when the client had reported the entry already; else
+  // refused: the reason, no such entry, an entry taken off the boards.
+  Outcome Report(const std::string& client, std::int64_t id, const std::string* reason, bool repeated);
 
  private:
   bool Admit(const std::string& client);

@@ -248,9 +248,11 @@ int RunCheck(const std::vector<std::string>& args) {
       if (q->Step()) entries = q->Int(0);
     }
     counts_not_holding = ListFaults(CountFaultsOnBoard(*c, kMostListed), "counts", [](const CountFault& f) {
-      std::printf("count of level %lld, bucket %lld: the board keeps %lld, its entries give %lld\n",
-                  static_cast<long long>(f.level), static_cast<long long>(f.bucket),
-                  static_cast<long long>(f.kept), static_cast<long long>(f.counted));
+      std::printf(
+          "count of the %s board, level %lld, bucket %lld: the board keeps %lld, its entries give %lld\n",
+          std::string(KindName(f.kind)).c_str(), static_cast<long long>(f.level),
+          static_cast<long long>(f.bucket), static_cast<long long>(f.kept),
+          static_cast<long long>(f.counted));
     });
     ranks_not_holding = ListFaults(TieFaultsOnBoard(*c, kMostListed), "ranks", [](const TieFault& f) {
       std::printf("entry %lld: it stands %lld among its equal scores, the board keeps %lld\n",

@@ -9,7 +9,8 @@
 namespace potamop::ranking {
 
 // The text with control characters (C0, DEL, C1), bidirectional controls
-// (U+061C, U+200E-200F, U+202A-202E, U+2066-2069) and bytes that begin no
+// (U+061C, U+200E-200F, U+202A-202E, U+2066-2069), the line and paragraph
+// separators (U+2028, U+2029) and bytes that begin no
 // UTF-8 written as escapes (\u{202e}, \xff), and a backslash or a double
 // quote with one before it, so that it can stand inside double quotes.
 std::string ForTerminal(std::string_view text);

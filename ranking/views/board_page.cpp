@@ -1,4 +1,5 @@
-// The board: a period's tabs, a page of its entries, and the two forms.
+// The board: the kinds' and the periods' tabs, what the board's kind means,
+// a page of its entries, and the two forms.
 #include "ranking/views/layout.h"
 
 #include <cstdio>
@@ -21,24 +22,34 @@ std::string RenderPage(const PageView& view) {
         done ? "<p class=\"message done\" role=\"status\">" : "<p class=\"message refused\" role=\"alert\">";
     html += EscapeHtml(view.message) + "</p>\n";
   }
-  html += "<main>\n<section class=\"board\">\n<h2>" + S(t.board_heading[period]) + "</h2>\n";
-  if (!view.period_hrefs[0].empty()) {
-    html += "<nav class=\"tabs\" aria-label=\"" + S(t.periods_label) + "\"><ul>";
-    for (int i = 0; i < 3; ++i) {
-      html += "<li><a href=\"" + EscapeHtml(view.period_hrefs[i]) + "\"";
-      if (i == period) html += " aria-current=\"page\"";
+  const bool typed = view.kind == Kind::kTyped;
+  const std::string heading = S(typed ? t.typed_board_heading[period] : t.board_heading[period]);
+  html += "<main>\n<section class=\"board";
+  if (typed) html += " typed";
+  html += "\">\n<h2>" + heading + "</h2>\n";
+  // The kinds beside the periods: each a board of its own.
+  const auto tabs = [&html](std::string_view label, const std::string* hrefs, const std::string_view* names,
+                            int count, int current) {
+    html += "<nav class=\"tabs\" aria-label=\"" + S(label) + "\"><ul>";
+    for (int i = 0; i < count; ++i) {
+      html += "<li><a href=\"" + EscapeHtml(hrefs[i]) + "\"";
+      if (i == current) html += " aria-current=\"page\"";
       html += '>';
-      html += t.period_tab[i];
+      html += names[i];
       html += "</a></li>";
     }
     html += "</ul></nav>\n";
+  };
+  if (!view.period_hrefs[0].empty()) {
+    tabs(t.kinds_label, view.kind_hrefs, t.kind_tab, 2, typed ? 1 : 0);
+    tabs(t.periods_label, view.period_hrefs, t.period_tab, 3, period);
   }
-  html += "<p class=\"legend\">" + Badge(true, t) + " " + S(t.legend_proven) + "　" + Badge(false, t) + " " +
-          S(t.legend_typed) + "</p>\n";
+  html +=
+      "<p class=\"about\">" + Badge(!typed, t) + " " + S(typed ? t.about_typed : t.about_proven) + "</p>\n";
   if (view.board.empty()) {
     html += "<p class=\"empty\">" + S(t.empty) + "</p>\n";
   } else {
-    html += "<div class=\"scroll\"><table class=\"ranks\">\n<caption>" + S(t.board_heading[period]) +
+    html += "<div class=\"scroll\"><table class=\"ranks\">\n<caption>" + heading +
             "</caption>\n<thead><tr><th scope=\"col\">" + S(t.place) + "</th><th scope=\"col\">" + S(t.name) +
             "</th><th scope=\"col\">" + S(t.score) + "</th><th scope=\"col\">" + S(t.kind) +
             "</th><th scope=\"col\">" + S(t.when) + "</th></tr></thead>\n<tbody>\n";

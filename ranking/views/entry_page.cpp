@@ -1,4 +1,5 @@
-// One entry's page: its facts, its record and still, the viewer where it is served.
+// One entry's page: its facts, its record and still, the viewer where it is
+// served, and a small form to report it to the operator.
 #include "ranking/views/layout.h"
 
 #include <cstdio>
@@ -47,7 +48,14 @@ std::string RenderEntryPage(const EntryView& view) {
   html.reserve(4096);
   Open(html, f, title + " — " + S(w.site), head);
   Header(html, f, true);
-  html += "</header>\n<main>\n<section class=\"entry ";
+  html += "</header>\n<main>\n";
+  if (view.tone != PageView::Tone::kNone) {
+    const bool done = view.tone == PageView::Tone::kDone;
+    html += done ? "<p class=\"message done\" role=\"status\" id=\"reported\">"
+                 : "<p class=\"message refused\" role=\"alert\" id=\"reported\">";
+    html += EscapeHtml(view.message) + "</p>\n";
+  }
+  html += "<section class=\"entry ";
   html += e.verified ? "proven" : "typed";
   html += "\">\n<h2><bdi>" + name + "</bdi></h2>\n<dl class=\"facts\">\n";
   const auto fact = [&html](std::string_view label, const std::string& value, const char* cls = nullptr) {
@@ -78,6 +86,15 @@ std::string RenderEntryPage(const EntryView& view) {
   } else {
     html += "<p class=\"note\">" + S(e.verified ? w.no_record : w.typed_note) + "</p>\n";
   }
+  // Open when the form's last sending was refused, so that its words show.
+  html += "<details class=\"report\"";
+  if (view.tone == PageView::Tone::kRefused) html += " open";
+  html += "><summary>" + S(w.report_summary) + "</summary>\n<form method=\"post\" action=\"" + base +
+          "/games/" + id + "/report\">\n<input type=\"hidden\" name=\"lang\" value=\"" + S(w.code) +
+          "\">\n<p class=\"hint\">" + S(w.report_hint) + "</p>\n<label>" + S(w.report_reason) +
+          "<textarea name=\"reason\" rows=\"3\" maxlength=\"500\" required>" +
+          EscapeHtml(view.report_reason) + "</textarea></label>\n<button type=\"submit\">" +
+          S(w.report_send) + "</button>\n</form>\n</details>\n";
   html += "</section>\n</main>\n";
   Footer(html, f, false);
   return html;

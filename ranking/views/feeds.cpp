@@ -33,7 +33,8 @@ std::string RenderAtom(const FeedView& view) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:lang=\"" +
       std::string(t.code) + "\">\n";
   xml += "<id>" + TagUri(view.base, "/feed/" + view.key) + "</id>\n";
-  xml += "<title>" + std::string(view.proven_only ? t.feed_title_proven : t.feed_title_all) + "</title>\n";
+  xml += "<title>" + std::string(view.kind == Kind::kProven ? t.feed_title_proven : t.feed_title_typed) +
+         "</title>\n";
   xml += "<updated>" + updated + "</updated>\n";
   xml += "<author><name>" + std::string(t.site) + "</name></author>\n";
   xml += "<link rel=\"self\" type=\"application/atom+xml\" href=\"" +

@@ -1,5 +1,5 @@
-// The board's Atom feeds: the newest entries of a board, or the newest
-// proven ones, for a feed reader to follow.
+// The board's Atom feeds: the newest entries of a kind's board (proven
+// entries, or typed scores), for a feed reader to follow.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,10 @@ struct FeedView {
   std::string base;    // the path the pages live under
   std::string origin;  // "https://host[:port]", "" for paths alone
   Lang lang = Lang::kJapanese;
-  bool proven_only = false;
+  Kind kind = Kind::kProven;
   std::string self_href;       // this feed's own address (a path)
   std::string alternate_href;  // the page it follows (a path)
-  std::string key;             // what tells this feed from the others ("all", "proven-week", …)
+  std::string key;             // what tells this feed from the others ("proven-all", "typed-week", …)
   std::vector<Entry> entries;  // newest first
 };
 

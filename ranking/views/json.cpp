@@ -27,8 +27,8 @@ json PlacedJson(const std::vector<PlacedEntry>& entries) {
 
 }  // namespace
 
-std::string BoardJson(Period period, const BoardPage& page) {
-  json j{{"period", PeriodName(period)}, {"entries", PlacedJson(page.entries)}};
+std::string BoardJson(Kind kind, Period period, const BoardPage& page) {
+  json j{{"kind", KindName(kind)}, {"period", PeriodName(period)}, {"entries", PlacedJson(page.entries)}};
   j["next"] = page.next ? json(EncodeCursor(*page.next)) : json(nullptr);
   return Dump(j);
 }
@@ -58,7 +58,22 @@ std::string EntryDetailJson(const EntryDetail& entry) {
 std::string PlayerJson(const std::string& name, const PlayerStats& stats, const PlayerPage& page) {
   json j{{"name", name}, {"entries", stats.entries}, {"proven", stats.proven}};
   j["best"] = stats.best ? json(*stats.best) : json(nullptr);
+  j["best_proven"] = stats.best_proven ? json(*stats.best_proven) : json(nullptr);
+  j["best_typed"] = stats.best_typed ? json(*stats.best_typed) : json(nullptr);
   j["page"] = PlacedJson(page.entries);
+  j["next"] = page.next ? json(EncodeCursor(*page.next)) : json(nullptr);
+  return Dump(j);
+}
+
+std::string ModerationJson(const ModerationPage& page) {
+  json list = json::array();
+  for (const LoggedAction& a : page.actions) {
+    json one{{"at", IsoTime(a.at_us)}, {"action", ActionName(a.action)}};
+    if (a.action == Action::kHide || a.action == Action::kUnhide) one["entry"] = a.entry;
+    one["reason"] = a.reason;
+    list.push_back(std::move(one));
+  }
+  json j{{"actions", std::move(list)}};
   j["next"] = page.next ? json(EncodeCursor(*page.next)) : json(nullptr);
   return Dump(j);
 }

@@ -29,13 +29,15 @@ void Open(std::string& html, const PageFrame& f, const std::string& title, const
   html += "<link rel=\"stylesheet\" href=\"" + base + "/ranking.css\">\n";
   if (!f.json_href.empty())
     html += "<link rel=\"alternate\" type=\"application/json\" href=\"" + EscapeHtml(f.json_href) + "\">\n";
+  const std::string_view own = f.feed_typed ? t.feed_typed : t.feed_proven;
+  const std::string_view other = f.feed_typed ? t.feed_proven : t.feed_typed;
   if (!f.feed_href.empty()) {
-    html += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + S(t.feed_all) + "\" href=\"" +
+    html += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + S(own) + "\" href=\"" +
             EscapeHtml(f.feed_href) + "\">\n";
   }
-  if (!f.proven_feed_href.empty()) {
-    html += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + S(t.feed_proven) +
-            "\" href=\"" + EscapeHtml(f.proven_feed_href) + "\">\n";
+  if (!f.other_feed_href.empty()) {
+    html += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + S(other) + "\" href=\"" +
+            EscapeHtml(f.other_feed_href) + "\">\n";
   }
 }
 
@@ -52,7 +54,7 @@ void Header(std::string& html, const PageFrame& f, bool back) {
   }
 }
 
-// The search box for names, and the page's other forms.
+// The search box for names, the page's other forms, and the moderation log.
 void Footer(std::string& html, const PageFrame& f, bool footer_note) {
   const Texts& t = TextsOf(f.lang);
   const std::string base = EscapeHtml(f.base);
@@ -64,9 +66,12 @@ void Footer(std::string& html, const PageFrame& f, bool footer_note) {
   if (footer_note) html += "<p>" + S(t.footer) + "</p>";
   html += "<p class=\"links\">";
   if (!f.json_href.empty()) html += "<a href=\"" + EscapeHtml(f.json_href) + "\">" + S(t.json_link) + "</a> ";
-  if (!f.feed_href.empty()) html += "<a href=\"" + EscapeHtml(f.feed_href) + "\">" + S(t.feed_all) + "</a> ";
-  if (!f.proven_feed_href.empty())
-    html += "<a href=\"" + EscapeHtml(f.proven_feed_href) + "\">" + S(t.feed_proven) + "</a>";
+  const std::string_view own = f.feed_typed ? t.feed_typed : t.feed_proven;
+  const std::string_view other = f.feed_typed ? t.feed_proven : t.feed_typed;
+  if (!f.feed_href.empty()) html += "<a href=\"" + EscapeHtml(f.feed_href) + "\">" + S(own) + "</a> ";
+  if (!f.other_feed_href.empty())
+    html += "<a href=\"" + EscapeHtml(f.other_feed_href) + "\">" + S(other) + "</a> ";
+  html += "<a href=\"" + base + "/moderation?lang=" + S(t.code) + "\">" + S(t.moderation_link) + "</a>";
   html += "</p></footer>\n</body>\n</html>\n";
 }
 

@@ -1,12 +1,13 @@
-// The ranking's five pages, made on the server as plain HTML with their own
-// style sheet (style.css); they need no JavaScript: the board (a period's
-// entries, 100 a page, with the two forms), each entry's own page, each
-// player's page, the names found by the search box, and a page of one
-// message (a refusal). The viewer's script, where it is served, only adds
-// to an entry's page. Each page is made in a file of its own.
+// The ranking's six pages, made on the server as plain HTML with their own
+// style sheet (style.css); they need no JavaScript: the board (a kind's and
+// a period's entries, 100 a page, with the two forms), each entry's own page
+// (with its report form), each player's page, the names found by the search
+// box, the moderation log, and a page of one message (a refusal). The viewer's script, where it is served,
+// only adds to an entry's page. Each page is made in a file of its own.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,11 @@ namespace potamop::ranking {
 struct PageFrame {
   std::string base;  // the path the page lives under, without a trailing '/'
   Lang lang = Lang::kJapanese;
-  std::string switch_href;  // the same page in the other language
-  std::string json_href;    // its JSON form, "" for none
-  std::string feed_href;    // the Atom feed of its new entries, "" for none
-  std::string proven_feed_href;
+  std::string switch_href;      // the same page in the other language
+  std::string json_href;        // its JSON form, "" for none
+  std::string feed_href;        // the Atom feed of its new entries (a board's: of its kind), "" for none
+  bool feed_typed = false;      // that feed's entries are typed scores
+  std::string other_feed_href;  // the feed of the other kind, "" for none
 };
 
 // What the page shows besides the board.
@@ -32,8 +34,10 @@ struct PageView {
   PageFrame frame;
   std::vector<Entry> board;
   std::int64_t first_place = 1;   // the place of board[0]
+  Kind kind = Kind::kProven;      // the board's kind
   int tab = 2;                    // the board's period: 0 today, 1 this week, 2 all time
   std::string period_hrefs[3];    // the tabs' links, in that order; empty: no tabs
+  std::string kind_hrefs[2];      // the kinds' tabs: proven, typed
   std::string next_href;          // the next 100, "" for none
   std::string first_href;         // the first page, "" when this is it
   std::int64_t highlight_id = 0;  // the entry just added, 0 for none
@@ -49,6 +53,10 @@ struct EntryView {
   std::string origin;  // "https://host[:port]" for the og: addresses, "" for paths alone
   EntryDetail entry;
   bool viewer = false;  // the viewer's files are served under {base}/viewer/
+  // What the report form came to: thanks, or why not (plain text).
+  PageView::Tone tone = PageView::Tone::kNone;
+  std::string message;
+  std::string report_reason;  // given back to the report form after a refusal
 };
 
 // Escapes text for HTML element content and quoted attribute values.
@@ -70,7 +78,7 @@ struct PlayerView {
   std::vector<Entry> entries;  // newest first
   std::int64_t count = 0;
   std::int64_t proven_count = 0;
-  std::int32_t best = 0;  // when count > 0
+  std::optional<std::int32_t> best_proven, best_typed;
   std::string next_href;  // the older entries, "" for none
 };
 
@@ -81,10 +89,20 @@ struct SearchView {
   std::vector<std::string> names;
 };
 
+// The moderation log, a page of it: what the operator did, when and why;
+// never who, and never a banned name.
+struct ModerationView {
+  PageFrame frame;
+  std::vector<LoggedAction> actions;  // newest first
+  std::string next_href;              // the older actions, "" for none
+  std::string first_href;             // the first page, "" when this is it
+};
+
 std::string RenderPage(const PageView& view);
 std::string RenderEntryPage(const EntryView& view);
 std::string RenderPlayerPage(const PlayerView& view);
 std::string RenderSearchPage(const SearchView& view);
+std::string RenderModerationPage(const ModerationView& view);
 // A page of one message, with a link back to the board.
 std::string RenderMessagePage(const PageFrame& frame, const std::string& message);
 

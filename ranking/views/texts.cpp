@@ -16,12 +16,24 @@ constexpr Texts kJapanese = {
     .site = "ポタモップ インターネットランキング",
     .game = "ポタモップ",
     .site_sub = "インターネットランキング",
-    .lead = "ゲームオーバー画面の Score と Pass を登録するか、ゲーム記録を送ってスコアを証明してください。",
+    .lead =
+        "ゲーム記録を送ると、サーバーがゲームをそのまま再実行してスコアを証明します。ランキングに並ぶのは証明"
+        "済の"
+        "スコアです。ゲームオーバー画面の Score と Pass "
+        "を手で入力したスコアは「申告」として別の表に載ります。",
     .board_heading = {"今日のランキング", "今週のランキング", "歴代ランキング"},
+    .typed_board_heading = {"今日の申告スコア", "今週の申告スコア", "歴代の申告スコア"},
     .period_tab = {"今日", "今週", "全期間"},
     .periods_label = "期間",
-    .legend_proven = "ゲーム記録を再実行して確かめたスコア",
-    .legend_typed = "Pass で確かめた手入力のスコア",
+    .kind_tab = {"証明済のランキング", "申告スコア（Pass だけで確認）"},
+    .kinds_label = "種別",
+    .about_proven =
+        "証明済: "
+        "サーバーがゲーム記録を再実行して出たスコアです。記録はだれでもダウンロードして確かめ直せます。",
+    .about_typed =
+        "申告: 手で入力されたスコアです。確かめたのは Pass の数字だけで、Pass "
+        "はスコアからだれでも計算できます。"
+        "ゲームを遊んだ証明にはなりません。",
     .proven_text = "証明済",
     .typed_text = "申告",
     .empty = "まだ登録がありません。最初のスコアをどうぞ。",
@@ -48,15 +60,18 @@ constexpr Texts kJapanese = {
     .enter = "登録する",
     .prove = "送って証明する",
     .footer = "名前は20文字まで。送信は1分間に30回まで。ゲーム記録は 1 MiB まで。",
-    .added = "登録しました。いま {place} 位です。",
+    .added_proven = "証明済のスコアとして登録しました。いま {place} 位です。",
+    .added_typed = "申告スコアとして登録しました。申告スコアの中でいま {place} 位です。",
     .proven = "スコア {score} を証明しました。いま {place} 位です。",
     .back = "ランキングへ戻る",
     .download = "ゲーム記録 (.pmr) をダウンロード",
     .still_alt = "ゲームオーバーの画面: ",
     .no_record = "このスコアのゲーム記録は保存されていません。",
-    .typed_note = "Pass で確かめた手入力のスコアです。ゲーム記録はありません。",
+    .typed_note =
+        "Pass の数字だけで確かめた手入力のスコアです。ゲーム記録はなく、ゲームを遊んだ証明にはなりません。",
     .player_heading = "プレイヤー: ",
-    .best = "ベストスコア",
+    .best_proven = "ベストスコア（証明済）",
+    .best_typed = "ベストスコア（申告）",
     .count = "登録数",
     .proven_count = "証明済の数",
     .not_accounts = "名前はアカウントではありません。だれでもどの名前でも登録できます。",
@@ -67,12 +82,29 @@ constexpr Texts kJapanese = {
     .search_heading = "「{prefix}」で始まる名前",
     .search_none = "その文字で始まる名前はありません。",
     .players_link = "プレイヤーを探す",
-    .feed_all = "新着のフィード (Atom)",
     .feed_proven = "証明済の新着フィード (Atom)",
+    .feed_typed = "申告スコアの新着フィード (Atom)",
     .json_link = "JSON",
-    .feed_title_all = "ポタモップ ランキングの新着",
     .feed_title_proven = "ポタモップ ランキングの証明済の新着",
+    .feed_title_typed = "ポタモップ ランキングの申告スコアの新着",
     .feed_entry = "{name}: {score} 点",
+    .report_summary = "この記録を報告",
+    .report_reason = "理由",
+    .report_hint = "名前やふるまいに問題があるときに、運営者へ知らせてください。500文字まで。",
+    .report_send = "報告する",
+    .reported = "報告ありがとうございました。運営者が確かめます。",
+    .moderation_link = "運営の記録",
+    .moderation_heading = "運営の記録",
+    .moderation_lead =
+        "運営者が記録をランキングから外したり戻したり、名前を止めたり戻したりしたことを、新しい順にすべて"
+        "理由とともに載せています。止めた名前そのものはここには書きません。",
+    .moderation_empty = "まだ何もありません。",
+    .action_done = {"記録を外した", "記録を戻した", "名前を止めた", "名前を戻した"},
+    .action = "操作",
+    .target = "対象",
+    .reason = "理由",
+    .entry_numbered = "記録 {id}",
+    .a_name = "ある名前",
 };
 
 constexpr Texts kEnglish = {
@@ -82,12 +114,24 @@ constexpr Texts kEnglish = {
     .site = "Potamop Internet Ranking",
     .game = "Potamop",
     .site_sub = "Internet Ranking",
-    .lead = "Enter the Score and Pass from the game-over screen, or send a game record to prove your score.",
+    .lead =
+        "Send a game record and the server re-runs the game as it was played to prove its score: the ranking "
+        "lists proven scores. A Score typed in with the Pass from the game-over screen goes on a table of "
+        "its "
+        "own, as a typed score.",
     .board_heading = {"Today's ranking", "This week's ranking", "All-time ranking"},
+    .typed_board_heading = {"Today's typed scores", "This week's typed scores", "All-time typed scores"},
     .period_tab = {"Today", "This week", "All time"},
     .periods_label = "Period",
-    .legend_proven = "a score proven by re-running its game record",
-    .legend_typed = "a typed score checked by its Pass",
+    .kind_tab = {"Proven ranking", "Typed scores (checked by Pass only)"},
+    .kinds_label = "Kind",
+    .about_proven =
+        "Proven: the score the server got by re-running the game record. Anyone can download the record and "
+        "check it again.",
+    .about_typed =
+        "Typed: a score typed in by hand, checked only by its Pass number, which anyone can work out from "
+        "the "
+        "score. It proves nothing about a game.",
     .proven_text = "proven",
     .typed_text = "typed",
     .empty = "No entries yet. Be the first!",
@@ -114,15 +158,19 @@ constexpr Texts kEnglish = {
     .enter = "Enter",
     .prove = "Send and prove",
     .footer = "Names up to 20 characters. At most 30 submissions a minute. Game records up to 1 MiB.",
-    .added = "Entered. It stands at place {place} now.",
+    .added_proven = "Entered as a proven score. It stands at place {place} now.",
+    .added_typed = "Entered as a typed score. It stands at place {place} among typed scores now.",
     .proven = "Score {score} proven. It stands at place {place} now.",
     .back = "Back to the ranking",
     .download = "Download the game record (.pmr)",
     .still_alt = "The game-over screen: ",
     .no_record = "The game record of this score is not kept.",
-    .typed_note = "A typed score checked by its Pass. There is no game record.",
+    .typed_note =
+        "A typed score, checked only by its Pass number. There is no game record: it proves nothing about a "
+        "game.",
     .player_heading = "Player: ",
-    .best = "Best score",
+    .best_proven = "Best proven score",
+    .best_typed = "Best typed score",
     .count = "Entries",
     .proven_count = "Proven entries",
     .not_accounts = "Names are not accounts: anyone may enter a score under any name.",
@@ -133,12 +181,29 @@ constexpr Texts kEnglish = {
     .search_heading = "Names starting with \"{prefix}\"",
     .search_none = "No name starts with that.",
     .players_link = "Find a player",
-    .feed_all = "New entries feed (Atom)",
     .feed_proven = "New proven entries feed (Atom)",
+    .feed_typed = "New typed scores feed (Atom)",
     .json_link = "JSON",
-    .feed_title_all = "Potamop Ranking: new entries",
     .feed_title_proven = "Potamop Ranking: new proven entries",
+    .feed_title_typed = "Potamop Ranking: new typed scores",
     .feed_entry = "{name}: {score} points",
+    .report_summary = "Report this entry",
+    .report_reason = "Reason",
+    .report_hint = "Tell the operator when a name or conduct is wrong. Up to 500 characters.",
+    .report_send = "Send the report",
+    .reported = "Thank you for your report: the operator will look into it.",
+    .moderation_link = "Moderation log",
+    .moderation_heading = "Moderation log",
+    .moderation_lead =
+        "Every entry the operator took off the ranking or put back, and every name banned or let back in, "
+        "newest first, with the reason. A banned name itself is not repeated here.",
+    .moderation_empty = "Nothing yet.",
+    .action_done = {"Entry taken off", "Entry put back", "Name banned", "Name let back in"},
+    .action = "Action",
+    .target = "Target",
+    .reason = "Reason",
+    .entry_numbered = "Entry {id}",
+    .a_name = "a name",
 };
 
 constexpr std::size_t kMaxAcceptLanguageBytes = 1024;
@@ -258,7 +323,7 @@ std::string RefusalText(Refusal refusal, Lang lang, std::string_view detail, lon
 std::string OutcomeText(const Outcome& out, Lang lang) {
   if (out.refusal) return RefusalText(*out.refusal, lang, out.detail, out.frame);
   const Texts& t = TextsOf(lang);
-  return Fill(out.verified ? t.proven : t.added,
+  return Fill(out.verified ? t.proven : t.added_typed,
               {{"score", std::to_string(out.score)}, {"place", std::to_string(out.place)}});
 }
 

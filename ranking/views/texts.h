@@ -24,11 +24,14 @@ struct Texts {
   std::string_view site;         // "ポタモップ インターネットランキング"
   std::string_view game, site_sub;
   std::string_view lead;
-  std::string_view board_heading[3];  // today, this week, all time
+  std::string_view board_heading[3];        // today, this week, all time
+  std::string_view typed_board_heading[3];  // the same, of typed scores
   std::string_view period_tab[3];
   std::string_view periods_label;
-  std::string_view legend_proven, legend_typed;
-  std::string_view proven_text, typed_text;  // the kinds as plain text
+  std::string_view kind_tab[2];  // proven, typed
+  std::string_view kinds_label;
+  std::string_view about_proven, about_typed;  // what each kind means, in a sentence or two
+  std::string_view proven_text, typed_text;    // the kinds as plain text
   std::string_view empty;
   std::string_view place, name, score, kind, when, length, digest, player;  // labels
   std::string_view place_before, place_after;                               // around a place's number
@@ -37,23 +40,31 @@ struct Texts {
   std::string_view next_page, first_page;
   std::string_view score_form, record_form, record_hint, record_file, enter, prove;
   std::string_view footer;
-  std::string_view added;   // "{place}"
-  std::string_view proven;  // "{score}", "{place}"
+  std::string_view added_proven, added_typed;  // "{place}"
+  std::string_view proven;                     // "{score}", "{place}"
   std::string_view back;
   std::string_view download;
   std::string_view still_alt;  // before the name
   std::string_view no_record;  // a proven entry from before records were kept
   std::string_view typed_note;
   std::string_view player_heading;  // before the name
-  std::string_view best, count, proven_count;
+  std::string_view best_proven, best_typed, count, proven_count;
   std::string_view not_accounts;
   std::string_view player_entries;
   std::string_view no_entries;
   std::string_view search_label, search_button, search_heading, search_none;
   std::string_view players_link;
-  std::string_view feed_all, feed_proven, json_link;
-  std::string_view feed_title_all, feed_title_proven;
+  std::string_view feed_proven, feed_typed, json_link;
+  std::string_view feed_title_proven, feed_title_typed;
   std::string_view feed_entry;  // "{name}: {score}"
+  // An entry's report form, and its thanks.
+  std::string_view report_summary, report_reason, report_hint, report_send, reported;
+  // The moderation log's page.
+  std::string_view moderation_link, moderation_heading, moderation_lead, moderation_empty;
+  std::string_view action_done[4];  // hide, unhide, ban, unban
+  std::string_view action, target, reason;
+  std::string_view entry_numbered;  // "{id}"
+  std::string_view a_name;          // a banned name, never repeated
 };
 
 const Texts& TextsOf(Lang lang);

@@ -5,12 +5,13 @@ a phone's width, visible focus.
 a11y_test.py SERVER PASS MAKE_RECORD AXE_DIR ARTIFACT_DIR
 
 Starts potamop-ranking on a free loopback port (SQLite in a scratch folder),
-puts typed scores and a proven record on its board, installs axe-core from
-AXE_DIR's lock file (npm ci, into a scratch folder), and runs it on the
-board, a player's page and an entry's page in both languages, the script
-given to the page by the driver (the page's own policy is left as it is):
-no violation. w3m's dump of the board reads as a table, a row's place, name
-and score on one line. At 360 px nothing is wider than the screen. A link
+puts typed scores and a proven record on its board and one action in its
+moderation log, installs axe-core from AXE_DIR's lock file (npm ci, into a
+scratch folder), and runs it on the boards of both kinds, a player's page,
+an entry's page (its report form open) and the moderation log in both
+languages, the script given to the page by the driver (the page's own
+policy is left as it is): no violation. w3m's dump of the typed scores'
+board reads as a table, a row's place, name and score on one line. At 360 px nothing is wider than the screen. A link
 that has the keyboard's focus shows it. Screenshots of the board, a player's
 page and the English board go to ARTIFACT_DIR. Exit 77 (skip) without
 Chromium, Selenium, w3m or npm.
@@ -112,6 +113,9 @@ def main():
         port = int(line.rsplit("127.0.0.1:", 1)[1].split("/", 1)[0])
         base = "http://127.0.0.1:%d/ranking" % port
         proven = fill(base, scratch)
+        # One action of the operator, for the moderation log to show.
+        subprocess.run([SERVER, "admin", "--db", "sqlite:ranking.db", "hide", "1", "--reason", "a test of the log"],
+                       cwd=scratch, check=True, stdout=subprocess.DEVNULL, timeout=60)
 
         driver = chromium(scratch)
 
@@ -119,11 +123,15 @@ def main():
         pages = [("board", base + "/", "ranking-board.png"), ("board-en", base + "/?lang=en&period=week", "ranking-english.png"),
                  ("player", player, "ranking-player.png"), ("player-en", player + "?lang=en", None),
                  ("entry", base + "/games/%d" % proven, None), ("entry-en", base + "/games/%d?lang=en" % proven, None),
+                 ("typed", base + "/?kind=typed", None), ("typed-en", base + "/?kind=typed&lang=en", None),
+                 ("moderation", base + "/moderation", None), ("moderation-en", base + "/moderation?lang=en", None),
                  ("search", base + "/players?prefix=" + urllib.parse.quote("ポ"), None)]
         for what, url, shot in pages:
             driver.get(url)
             lang = driver.execute_script("return document.documentElement.lang")
             check(lang == ("en" if what.endswith("-en") else "ja"), "%s: <html lang=%r>" % (what, lang))
+            # The report form, open as a visitor opens it.
+            driver.execute_script("document.querySelectorAll('details').forEach(d => d.open = true)")
             axe(driver, script, what)
             if shot:
                 driver.save_screenshot(os.path.join(ARTIFACTS, shot))
@@ -143,7 +151,7 @@ def main():
             width = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth];")
             check(width[0] <= width[1], "%s at 360 px: %r wide" % (what, width))
 
-        check_w3m(base + "/")
+        check_w3m(base + "/?kind=typed")
     finally:
         if driver is not None:
             driver.quit()

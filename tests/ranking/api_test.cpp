@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -77,16 +78,35 @@ class RankingApi : public ::testing::Test {
   httplib::Result PostScoreForm(const httplib::Params& fields) {
     return Client().Post("/ranking/api/scores", fields);
   }
-  std::vector<json> Top(int limit = 100) {
-    auto r = Client().Get(("/ranking/api/top?limit=" + std::to_string(limit)).c_str());
+  // The best of a kind's board; without a kind, the board every address
+  // shows: proven entries.
+  std::vector<json> Top(int limit = 100, const char* kind = nullptr) {
+    auto r = Client().Get(("/ranking/api/top?limit=" + std::to_string(limit) +
+                           (kind != nullptr ? std::string("&kind=") + kind : std::string()))
+                              .c_str());
     EXPECT_TRUE(r && r->status == 200);
     return r ? json::parse(r->body)["entries"].get<std::vector<json>>() : std::vector<json>{};
   }
+  std::vector<json> Typed(int limit = 100) { return Top(limit, "typed"); }
+  // On either kind's board.
   bool OnBoard(const std::string& name) {
-    for (const json& e : Top()) {
-      if (e["name"] == name) return true;
+    for (const char* kind : {"proven", "typed"}) {
+      for (const json& e : Top(100, kind)) {
+        if (e["name"] == name) return true;
+      }
     }
     return false;
+  }
+  // potamop-ranking admin on this test's board: its exit status, what it
+  // printed in `output` and its one line of error in `errors`.
+  int Admin(const std::vector<std::string>& command, std::string* output = nullptr,
+            std::string* errors = nullptr) {
+    std::vector<std::string> args = {"admin", "--db", db_.url()};
+    args.insert(args.end(), command.begin(), command.end());
+    std::string said;
+    const int status = RankingProcess::Run(dir_.Path(), args, said, output);
+    if (errors != nullptr) *errors = said;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // Members end in reverse order: the server stops before its database is
@@ -154,7 +174,7 @@ TEST_F(RankingApi, TypedScoreWithItsCheckNumberGoesOnTheBoardUnverified) {
   }
 
   bool found = false;
-  for (const json& e : Top()) {
+  for (const json& e : Typed()) {
     if (e["name"] == "typed-json" && e["score"] == 2147483647) {
       found = true;
       EXPECT_EQ(e["verified"], false);
@@ -234,7 +254,7 @@ TEST_F(RankingApi, TopIsBestFirstEarlierFirstAmongEqualsAndBounded) {
   std::vector<std::string> order;
   std::int64_t last_place = 0;
   std::int32_t last_score = INT32_MAX;
-  for (const json& e : Top(100)) {
+  for (const json& e : Typed(100)) {
     EXPECT_EQ(e["place"].get<std::int64_t>(), ++last_place);
     EXPECT_LE(e["score"].get<std::int32_t>(), last_score);
     last_score = e["score"];
@@ -243,12 +263,15 @@ TEST_F(RankingApi, TopIsBestFirstEarlierFirstAmongEqualsAndBounded) {
   EXPECT_EQ(order, (std::vector<std::string>{"order-a", "order-b", "order-c", "order-d"}));
 
   auto c = Client();
-  auto fallback = c.Get("/ranking/api/top");
+  auto fallback = c.Get("/ranking/api/top?kind=typed");
   ASSERT_TRUE(fallback && fallback->status == 200);
-  EXPECT_EQ(json::parse(fallback->body)["entries"].size(), std::min<std::size_t>(10, Top().size()));
-  EXPECT_EQ(Top(1).size(), 1u);
-  for (const char* bad : {"0", "101", "-1", "abc", "", "1.5"}) {
-    ExpectJsonError(c.Get((std::string("/ranking/api/top?limit=") + bad).c_str()), 400);
+  EXPECT_EQ(json::parse(fallback->body)["entries"].size(), std::min<std::size_t>(10, Typed().size()));
+  EXPECT_EQ(Typed(1).size(), 1u);
+  // Without a kind, proven entries only: there are none here.
+  EXPECT_TRUE(Top().empty());
+  for (const char* bad : {"limit=0", "limit=101", "limit=-1", "limit=abc", "limit=", "limit=1.5", "kind=all",
+                          "kind=", "kind=typed&kind=proven", "kind=Typed"}) {
+    ExpectJsonError(c.Get((std::string("/ranking/api/top?") + bad).c_str()), 400);
   }
 }
 
@@ -299,9 +322,9 @@ TEST_F(RankingApi, NamesAreShownAsTextNeverMarkup) {
   auto r = PostScoreJson({{"name", name}, {"score", 2147483600}, {"pass", PassCode(2147483600)}});
   ASSERT_TRUE(r && r->status == 201);
   bool found = false;
-  for (const json& e : Top()) found = found || e["name"] == name;
+  for (const json& e : Typed()) found = found || e["name"] == name;
   EXPECT_TRUE(found);
-  auto page = Client().Get("/ranking/");
+  auto page = Client().Get("/ranking/?kind=typed");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body.find("<b>x</b>"), std::string::npos);
   EXPECT_NE(page->body.find("&lt;b&gt;x&lt;/b&gt;&amp;&quot;&#39;"), std::string::npos);
@@ -488,16 +511,23 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
   ASSERT_TRUE(typed && typed->status == 201);
   const std::int64_t typed_id = json::parse(typed->body)["id"];
 
-  // The board links every row to its entry, and /api/top tells the ids.
+  // The boards link every row to its entry, and /api/top tells the ids:
+  // the proven entries on the board, the typed score on the typed board.
   auto board = c.Get("/ranking/");
-  ASSERT_TRUE(board && board->status == 200);
+  auto typed_board = c.Get("/ranking/?kind=typed");
+  ASSERT_TRUE(board && board->status == 200 && typed_board && typed_board->status == 200);
   ExpectNoInlineScript(board->body);
-  std::set<std::int64_t> top_ids;
+  std::set<std::int64_t> top_ids, typed_ids;
   for (const json& e : Top()) top_ids.insert(e["id"].get<std::int64_t>());
-  for (const std::int64_t id : {games[0].id, games[1].id, games[2].id, typed_id}) {
+  for (const json& e : Typed()) typed_ids.insert(e["id"].get<std::int64_t>());
+  for (const std::int64_t id : {games[0].id, games[1].id, games[2].id}) {
     EXPECT_TRUE(Has(board->body, "<a href=\"/ranking/games/" + std::to_string(id) + "\">")) << id;
     EXPECT_TRUE(top_ids.contains(id)) << id;
   }
+  EXPECT_TRUE(Has(typed_board->body, "<a href=\"/ranking/games/" + std::to_string(typed_id) + "\">"));
+  EXPECT_FALSE(Has(board->body, "<a href=\"/ranking/games/" + std::to_string(typed_id) + "\">"));
+  EXPECT_TRUE(typed_ids.contains(typed_id));
+  EXPECT_FALSE(top_ids.contains(typed_id));
 
   const bool viewer = !web::ViewerFiles().empty();
   for (const Game& g : games) {
@@ -683,6 +713,342 @@ TEST_F(RankingApi, TheViewersFilesAndTheIconAreServed) {
   }
 }
 
+// --- proven first, and moderation ---
+
+// The ids of a list of entries, as /api/top, a board's JSON or a player's
+// page give them.
+std::set<std::int64_t> IdsOf(const json& entries) {
+  std::set<std::int64_t> ids;
+  for (const json& e : entries) ids.insert(e["id"].get<std::int64_t>());
+  return ids;
+}
+
+// The highest score there is, typed with its check number (which anyone can
+// work out), stands on the typed scores' board alone: the board every
+// address shows by default, its JSON, /api/top and the feeds show proven
+// entries, each with its own places; the typed score's answer gives its
+// place among typed scores.
+TEST_F(RankingApi, TheTypedHighestScoreNeverReachesTheDefaultBoard) {
+  auto c = Client();
+  auto proven = c.Post("/ranking/api/records?name=player", MakeRecord(dir_.Path(), 9401, 300),
+                       "application/octet-stream");
+  ASSERT_TRUE(proven && proven->status == 201) << (proven ? proven->body : "no answer");
+  const std::int64_t proven_id = json::parse(proven->body)["id"];
+  auto low = PostScoreForm({{"name", "typed-low"}, {"score", "3"}, {"pass", Pass(3)}});
+  ASSERT_TRUE(low && low->status == 201);
+  EXPECT_EQ(json::parse(low->body)["place"], 1) << "a typed score's place is among typed scores";
+  auto cheat = PostScoreForm({{"name", "cheater"}, {"score", "2147483647"}, {"pass", Pass(2147483647)}});
+  ASSERT_TRUE(cheat && cheat->status == 201);
+  EXPECT_EQ(json::parse(cheat->body)["place"], 1);
+  const std::int64_t cheat_id = json::parse(cheat->body)["id"];
+
+  for (const char* path :
+       {"/ranking/api/top", "/ranking/api/top?period=day", "/ranking/api/top?period=week",
+        "/ranking/api/top?kind=proven", "/ranking/?format=json", "/ranking/?period=day&format=json"}) {
+    auto r = c.Get(path);
+    ASSERT_TRUE(r && r->status == 200) << path;
+    const json entries = json::parse(r->body)["entries"];
+    EXPECT_EQ(IdsOf(entries), std::set<std::int64_t>{proven_id}) << path;
+    EXPECT_EQ(entries[0]["place"], 1) << path;
+  }
+  for (const char* path :
+       {"/ranking/", "/ranking/?period=week", "/ranking/feed.atom", "/ranking/feed.atom?proven=1"}) {
+    auto r = c.Get(path);
+    ASSERT_TRUE(r && r->status == 200) << path;
+    EXPECT_FALSE(Has(r->body, "/games/" + std::to_string(cheat_id))) << path;
+    EXPECT_TRUE(Has(r->body, "/games/" + std::to_string(proven_id))) << path;
+  }
+  // The typed scores' board, its feed and its JSON: the cheat first, its
+  // words plain about what a typed score is.
+  const std::vector<json> typed = Typed();
+  ASSERT_EQ(typed.size(), 2u);
+  EXPECT_EQ(typed[0]["id"], cheat_id);
+  EXPECT_EQ(typed[1]["place"], 2);
+  auto board = c.Get("/ranking/?kind=typed&lang=en");
+  ASSERT_TRUE(board && board->status == 200);
+  EXPECT_TRUE(Has(board->body, "/games/" + std::to_string(cheat_id)));
+  EXPECT_TRUE(Has(board->body, "checked only by its Pass number"));
+  auto feed = c.Get("/ranking/feed.atom?kind=typed");
+  ASSERT_TRUE(feed && feed->status == 200);
+  EXPECT_TRUE(Has(feed->body, "/games/" + std::to_string(cheat_id)));
+  EXPECT_FALSE(Has(feed->body, "/games/" + std::to_string(proven_id)));
+  for (const char* bad : {"/ranking/?kind=all", "/ranking/?kind=typed&kind=typed",
+                          "/ranking/feed.atom?kind=x", "/ranking/feed.atom?kind=typed&proven=1"}) {
+    auto r = c.Get(bad);
+    ASSERT_TRUE(r) << bad;
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+  // The player's page lists both kinds, each marked.
+  auto player = c.Get("/ranking/players/player?format=json");
+  ASSERT_TRUE(player && player->status == 200);
+  EXPECT_EQ(json::parse(player->body)["best_proven"], json::parse(proven->body)["score"]);
+}
+
+// An entry hidden from the shell of the database's machine, while the
+// server runs, is gone at once from every page, feed and JSON (its own page
+// and files answer 410), the places below it close up; shown again, it is
+// back at its place.
+TEST_F(RankingApi, AdminHideTakesAnEntryOffEveryPageAndUnhideBringsItBack) {
+  auto c = Client();
+  auto proven = c.Post("/ranking/api/records?name=prover", MakeRecord(dir_.Path(), 9402, 300),
+                       "application/octet-stream");
+  ASSERT_TRUE(proven && proven->status == 201) << (proven ? proven->body : "no answer");
+  const std::int64_t p = json::parse(proven->body)["id"];
+  std::vector<std::int64_t> typed;
+  for (const auto& [name, score] :
+       std::vector<std::pair<std::string, int>>{{"first", 300}, {"second", 200}, {"third", 100}}) {
+    auto r = PostScoreForm({{"name", name}, {"score", std::to_string(score)}, {"pass", Pass(score)}});
+    ASSERT_TRUE(r && r->status == 201);
+    typed.push_back(json::parse(r->body)["id"]);
+  }
+  const std::int64_t second = typed[1];
+  const std::string at = "/ranking/games/" + std::to_string(p);
+  ASSERT_EQ(c.Get((at + ".png").c_str())->status, 200);  // a still kept before the hide
+  const std::string board_tag = c.Get("/ranking/?kind=typed")->get_header_value("ETag");
+  // The addresses where each shows, as pages, JSON and feeds: the typed
+  // score on the typed board, the proven entry on the board.
+  struct Listing {
+    std::string path;
+    std::int64_t id;
+    std::string name;
+  };
+  const std::vector<Listing> listing = {{"/ranking/?kind=typed", second, "second"},
+                                        {"/ranking/?kind=typed&format=json", second, "second"},
+                                        {"/ranking/?kind=typed&period=day", second, "second"},
+                                        {"/ranking/api/top?kind=typed", second, "second"},
+                                        {"/ranking/api/top?kind=typed&period=week", second, "second"},
+                                        {"/ranking/feed.atom?kind=typed", second, "second"},
+                                        {"/ranking/players/second", second, "second"},
+                                        {"/ranking/players/second?format=json", second, "second"},
+                                        {"/ranking/players?prefix=sec", second, "second"},
+                                        {"/ranking/", p, "prover"},
+                                        {"/ranking/api/top", p, "prover"},
+                                        {"/ranking/feed.atom", p, "prover"},
+                                        {"/ranking/players/prover", p, "prover"},
+                                        {"/ranking/players?prefix=prov&format=json", p, "prover"}};
+  const auto shows = [&](const Listing& l) {
+    auto r = c.Get(l.path.c_str());
+    EXPECT_TRUE(r && r->status == 200) << l.path;
+    return r && (Has(r->body, "/games/" + std::to_string(l.id)) ||
+                 Has(r->body, "\"id\":" + std::to_string(l.id)) ||
+                 (l.path.find("prefix=") != std::string::npos && Has(r->body, l.name)));
+  };
+  std::string output, errors;
+  ASSERT_EQ(
+      Admin({"hide", std::to_string(second), "--reason", "a name that is not wanted"}, &output, &errors), 0)
+      << errors;
+  EXPECT_TRUE(Has(output, "entry " + std::to_string(second))) << output;
+  ASSERT_EQ(Admin({"hide", std::to_string(p), "--reason", "the same"}, &output, &errors), 0) << errors;
+  for (const Listing& l : listing) EXPECT_FALSE(shows(l)) << l.path;
+  // The places below close up.
+  const std::vector<json> now = Typed();
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[1]["id"], typed[2]);
+  EXPECT_EQ(now[1]["place"], 2);
+  EXPECT_NE(c.Get("/ranking/?kind=typed")->get_header_value("ETag"), board_tag);
+  for (const std::string& path : {at, at + "?format=json", at + ".pmr", at + ".png", at + ".unpacked",
+                                  "/ranking/games/" + std::to_string(second)}) {
+    auto r = c.Get(path.c_str());
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 410) << path;
+    EXPECT_FALSE(Has(r->body, "prover")) << path;
+  }
+  ASSERT_EQ(Admin({"unhide", std::to_string(second), "--reason", "looked again"}, nullptr, &errors), 0)
+      << errors;
+  ASSERT_EQ(Admin({"unhide", std::to_string(p), "--reason", "looked again"}, nullptr, &errors), 0) << errors;
+  const std::vector<json> back = Typed();
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[1]["id"], second);
+  EXPECT_EQ(back[1]["place"], 2);
+  for (const Listing& l : listing) EXPECT_TRUE(shows(l)) << l.path;
+  EXPECT_EQ(c.Get("/ranking/?kind=typed")->get_header_value("ETag"), board_tag);
+  for (const std::string& path : {at, at + ".pmr", at + ".png", at + ".unpacked"}) {
+    EXPECT_EQ(c.Get(path.c_str())->status, 200) << path;
+  }
+}
+
+// A banned name's submissions are refused (403, in the table's words) and
+// its entries hidden; let back in, it enters again.
+TEST_F(RankingApi, ABannedNamesSubmissionsAre403) {
+  auto c = Client();
+  auto before = PostScoreForm({{"name", "spammer"}, {"score", "7"}, {"pass", Pass(7)}});
+  ASSERT_TRUE(before && before->status == 201);
+  std::string errors;
+  ASSERT_EQ(Admin({"ban", "spammer", "--reason", "floods the board"}, nullptr, &errors), 0) << errors;
+  EXPECT_FALSE(OnBoard("spammer"));
+  ExpectJsonError(PostScoreForm({{"name", "spammer"}, {"score", "8"}, {"pass", Pass(8)}}), 403);
+  ExpectJsonError(c.Post("/ranking/api/records?name=spammer", MakeRecord(dir_.Path(), 9403, 300),
+                         "application/octet-stream"),
+                  403);
+  auto form =
+      c.Post("/ranking/score", httplib::Params{{"name", "spammer"}, {"score", "9"}, {"pass", Pass(9)}});
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 403);
+  EXPECT_TRUE(Has(form->body, "この名前ではランキングに登録できません")) << form->body;
+  ASSERT_EQ(Admin({"unban", "spammer", "--reason", "promised to stop"}, nullptr, &errors), 0) << errors;
+  EXPECT_TRUE(OnBoard("spammer"));
+  auto after = PostScoreForm({{"name", "spammer"}, {"score", "8"}, {"pass", Pass(8)}});
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 201);
+}
+
+// A visitor reports an entry from its page: 303 back to the page, which
+// thanks them; one client's reports of one entry count once; the operator
+// sees it in admin reports, the stranger's words escaped for the terminal.
+TEST_F(RankingApi, AReportShowsInAdminReports) {
+  auto typed = PostScoreForm({{"name", "reported"}, {"score", "77"}, {"pass", Pass(77)}});
+  ASSERT_TRUE(typed && typed->status == 201);
+  const std::int64_t id = json::parse(typed->body)["id"];
+  const std::string at = "/ranking/games/" + std::to_string(id);
+  auto c = Client();
+  const std::string reason =
+      "bad \xe2\x80\xae"
+      "name\nsecond line";  // a right-to-left override in it
+  for (int i = 0; i < 2; ++i) {
+    auto r = c.Post((at + "/report").c_str(), httplib::Params{{"reason", reason}, {"lang", "en"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 303);
+    const std::string location = r->get_header_value("Location");
+    EXPECT_TRUE(location.starts_with(at + "?reported=")) << location;
+    auto page = c.Get(location.substr(0, location.find('#')).c_str());
+    ASSERT_TRUE(page && page->status == 200);
+    EXPECT_TRUE(Has(page->body, "Thank you for your report")) << page->body;
+  }
+  // The thanks come from the form's answer only.
+  EXPECT_FALSE(Has(c.Get((at + "?reported=1").c_str())->body, "Thank you"));
+  client_ = NewClient();
+  auto other = Client().Post((at + "/report").c_str(), httplib::Params{{"reason", "another"}});
+  ASSERT_TRUE(other && other->status == 303);
+  // Refused: no reason, one too long, control characters; no such entry.
+  for (const std::string& bad :
+       {std::string(), std::string("   "), std::string(501, 'x'), std::string("a\x1b[2Jb")}) {
+    auto r = Client().Post((at + "/report").c_str(), httplib::Params{{"reason", bad}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad.size();
+    EXPECT_TRUE(Has(r->body, "class=\"message refused\"")) << bad.size();
+  }
+  auto none = Client().Post("/ranking/games/999999/report", httplib::Params{{"reason", "x"}});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+  std::string output, errors;
+  ASSERT_EQ(Admin({"reports"}, &output, &errors), 0) << errors;
+  EXPECT_TRUE(Has(output, "entry " + std::to_string(id) + "  typed  77  \"reported\"  /ranking/games/" +
+                              std::to_string(id) + "  2 open"))
+      << output;
+  EXPECT_TRUE(Has(output, "\"bad \\u{202e}name\\u{000a}second line\"")) << output;
+  EXPECT_FALSE(Has(output, "\xe2\x80\xae")) << "an override reached the terminal";
+  // A hide closes them; --all lists them still, closed.
+  ASSERT_EQ(Admin({"hide", std::to_string(id), "--reason", "reported twice"}, &output, &errors), 0) << errors;
+  EXPECT_TRUE(Has(output, "2 reports closed")) << output;
+  ASSERT_EQ(Admin({"reports"}, &output, &errors), 0);
+  EXPECT_FALSE(Has(output, "entry " + std::to_string(id))) << output;
+  ASSERT_EQ(Admin({"reports", "--all"}, &output, &errors), 0);
+  EXPECT_TRUE(Has(output, "0 open, 2 closed  (hidden)")) << output;
+  auto gone = Client().Post((at + "/report").c_str(), httplib::Params{{"reason", "x"}});
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, 410);
+}
+
+// The public log lists every action, newest first, with its time and
+// reason, in both languages and as JSON; it names neither the operator nor
+// a banned name. Every page's footer leads to it.
+TEST_F(RankingApi, TheModerationPageListsTheActions) {
+  auto typed = PostScoreForm({{"name", "wrongdoer"}, {"score", "5"}, {"pass", Pass(5)}});
+  ASSERT_TRUE(typed && typed->status == 201);
+  const std::int64_t id = json::parse(typed->body)["id"];
+  std::string errors;
+  ASSERT_EQ(Admin({"hide", std::to_string(id), "--reason", "<b>spam</b> entry"}, nullptr, &errors), 0)
+      << errors;
+  ASSERT_EQ(Admin({"ban", "wrongdoer", "--reason", "spam name"}, nullptr, &errors), 0) << errors;
+  std::string log;
+  ASSERT_EQ(Admin({"log"}, &log, &errors), 0) << errors;
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_TRUE(Has(log, std::string("\"") + user->pw_name + "\"  hide  entry " + std::to_string(id))) << log;
+  EXPECT_TRUE(Has(log, "ban  \"wrongdoer\"  \"spam name\"")) << log;
+  auto c = Client();
+  for (const auto& [lang, words] :
+       std::vector<std::pair<std::string, std::string>>{{"ja", "名前を止めた"}, {"en", "Name banned"}}) {
+    auto page = c.Get(("/ranking/moderation?lang=" + lang).c_str());
+    ASSERT_TRUE(page && page->status == 200) << lang;
+    const std::string& html = page->body;
+    EXPECT_TRUE(Has(html, words)) << html;
+    EXPECT_TRUE(Has(html, "&lt;b&gt;spam&lt;/b&gt; entry")) << html;
+    EXPECT_LT(html.find("spam name"), html.find("spam&lt;/b&gt;")) << "newest first";
+    EXPECT_TRUE(Has(html, "/ranking/games/" + std::to_string(id)));
+    EXPECT_FALSE(Has(html, "wrongdoer")) << "the banned name is repeated";
+    EXPECT_FALSE(Has(html, std::string(">") + user->pw_name + "<")) << "the operator is named";
+  }
+  auto j = c.Get("/ranking/moderation?format=json");
+  ASSERT_TRUE(j && j->status == 200);
+  const json actions = json::parse(j->body)["actions"];
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0]["action"], "ban");
+  EXPECT_EQ(actions[0]["reason"], "spam name");
+  EXPECT_FALSE(actions[0].contains("name"));
+  EXPECT_EQ(actions[1]["entry"], id);
+  EXPECT_FALSE(Has(j->body, "wrongdoer"));
+  EXPECT_FALSE(Has(j->body, "operator"));
+  for (const char* path : {"/ranking/",
+                           "/ranking/games/"
+                           "1",
+                           "/ranking/players/x"}) {
+    EXPECT_TRUE(Has(c.Get(path)->body, "href=\"/ranking/moderation?lang=ja\"")) << path;
+  }
+}
+
+// The operator's command line: 0 done, 1 nothing there or nothing to
+// change, 2 a bad command line or a board that cannot be reached; one line
+// on standard error whenever it is not 0.
+TEST_F(RankingApi, AdminExitStatusesAndItsOneLine) {
+  auto typed = PostScoreForm({{"name", "someone"}, {"score", "5"}, {"pass", Pass(5)}});
+  ASSERT_TRUE(typed && typed->status == 201);
+  const std::string id = std::to_string(json::parse(typed->body)["id"].get<std::int64_t>());
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"remove", id, "--reason", "r"}, 2},
+      {{"hide", id}, 2},
+      {{"hide", id, "--reason", ""}, 2},
+      {{"hide", id, "--reason", std::string(501, 'r')}, 2},
+      {{"hide", "0" + id, "--reason", "r"}, 2},
+      {{"hide", "-1", "--reason", "r"}, 2},
+      {{"hide", id, id, "--reason", "r"}, 2},
+      {{"ban", std::string(21, 'n'), "--reason", "r"}, 2},
+      {{"reports", "--reason", "r"}, 2},
+      {{"log", "--all"}, 2},
+      {{"--bogus"}, 2},
+      {{"hide", "999999", "--reason", "r"}, 1},
+      {{"unhide", id, "--reason", "r"}, 1},
+      {{"unban", "someone", "--reason", "r"}, 1},
+      {{"hide", id, "--reason", "r"}, 0},
+      {{"hide", id, "--reason", "r"}, 1},
+      {{"ban", "someone", "--reason", "r"}, 0},
+      {{"ban", "someone", "--reason", "r"}, 1},
+      {{"unhide", id, "--reason", "r"}, 0},  // stays hidden with the ban
+      {{"unhide", id, "--reason", "r"}, 1},
+      {{"reports"}, 0},
+      {{"log"}, 0},
+      {{"--help"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::string output, errors;
+    std::string what;
+    for (const std::string& a : c.args) what.append(" ").append(a, 0, 30);
+    EXPECT_EQ(Admin(c.args, &output, &errors), c.status) << what << ": " << errors;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << what << ": " << errors;
+    }
+  }
+  std::string errors;
+  const int status = RankingProcess::Run(
+      dir_.Path(), {"admin", "--db", "postgresql://nobody@127.0.0.1:1/nothing", "log"}, errors);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
 // --- the command line and the process ---
 
 class RankingCommandLine : public ::testing::Test {
@@ -740,7 +1106,7 @@ TEST_F(RankingCommandLine, OtherBaseAndRestartKeepTheBoard) {
   RankingProcess again;
   ASSERT_TRUE(again.Start(dir_.Path(), {"--db", db, "--base", "/"}));
   httplib::Client c("127.0.0.1", again.port());
-  auto top = c.Get("/api/top");
+  auto top = c.Get("/api/top?kind=typed");
   ASSERT_TRUE(top && top->status == 200);
   EXPECT_EQ(json::parse(top->body)["entries"][0]["name"], "kept");
   EXPECT_EQ(c.Get("/")->status, 200);
@@ -791,8 +1157,19 @@ TEST_F(RankingCommandLine, AThirdSchemaBoardIsMigratedAndItsEntriesHavePages) {
     typed = json::parse(t->body)["id"];
     EXPECT_EQ(server.Stop(SIGTERM), 0);
   }
+  // The board as the third schema kept it: no records, one board of both
+  // kinds counted by score, nothing of what came after.
   ASSERT_EQ(std::system(("sqlite3 " + file +
-                         " 'ALTER TABLE entries DROP COLUMN record; UPDATE ranking_schema SET version = 3'")
+                         " 'DROP INDEX entries_kind; DROP INDEX entries_day; DROP INDEX entries_week;"
+                         " DROP INDEX entries_recent; DROP INDEX entries_player; DROP INDEX entries_hidden;"
+                         " DROP TABLE banned_names; DROP TABLE moderation_log; DROP TABLE reports;"
+                         " DROP TABLE board_keys; ALTER TABLE entries DROP COLUMN hidden;"
+                         " ALTER TABLE entries DROP COLUMN day; ALTER TABLE entries DROP COLUMN week;"
+                         " ALTER TABLE entries DROP COLUMN record; DROP TABLE board_counts;"
+                         " CREATE TABLE board_counts (level INTEGER NOT NULL, bucket BIGINT NOT NULL,"
+                         " n BIGINT NOT NULL, PRIMARY KEY (level, bucket)) WITHOUT ROWID;"
+                         " INSERT INTO board_counts SELECT 3, score, COUNT(*) FROM entries GROUP BY score;"
+                         " UPDATE ranking_schema SET version = 3'")
                             .c_str()),
             0);
   RankingProcess server;

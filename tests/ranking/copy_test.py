@@ -228,7 +228,7 @@ def edits(backup, folder):
          f"UPDATE entries SET record = (SELECT record FROM entries WHERE id = {proven_id}) WHERE id = {typed_id}",
          None, rf"^entry {typed_id} .*typed"),
         ("a count", f"UPDATE board_counts SET n = n + 1 WHERE level = 3 AND bucket = {score}", None,
-         rf"^count of level 3, bucket {score}:"),
+         rf"^count of the (proven|typed) board, level 3, bucket {score}:"),
         ("a rank among equals", f"UPDATE entries SET tie = tie + 1 WHERE id = {typed_id}", None,
          rf"^entry {typed_id}: it stands"),
     ]

@@ -14,7 +14,8 @@ turned read-only and back (PostgreSQL only, when POTAMOP_RANKING_TEST_DB is
 set) and IPv6 clients under many spellings. Two servers on one database
 (on that PostgreSQL when set) share their count of each client, enter one
 record sent to both at once only once, and when one is killed under load the
-other answers on with every entry either answered 201 on the board. A prober
+other answers on with every entry either answered 201 on the board, and an
+entry hidden from the shell is gone from both at once. A prober
 asks for the page and /healthz every quarter second during the attacks;
 every answer must come within a second. Each server's peak memory
 (VmHWM) must stay within 64 MiB, unless it is a sanitizer build, whose
@@ -742,10 +743,14 @@ def case_limit_shared(folder):
 
 
 def board(port):
-    """Every entry of the board's best 100: (name, score, verified)."""
-    status, _, body, _ = request(port, "GET", "/ranking/api/top?limit=100")
-    check(status == 200, f"the board answered {status}")
-    return [(e["name"], e["score"], e["verified"]) for e in json.loads(body)["entries"]] if status == 200 else []
+    """Every entry of the best 100 of either kind's board: (name, score, verified)."""
+    entries = []
+    for kind in ("proven", "typed"):
+        status, _, body, _ = request(port, "GET", f"/ranking/api/top?kind={kind}&limit=100")
+        check(status == 200, f"the {kind} board answered {status}")
+        if status == 200:
+            entries += [(e["name"], e["score"], e["verified"]) for e in json.loads(body)["entries"]]
+    return entries
 
 
 def case_same_record_twice(folder):
@@ -816,6 +821,61 @@ def case_kill_one_of_two(folder):
     check(len(names) == len(set(names)), "an entry is on the board twice")
     missing = {n for n in answered if n not in names}
     check(not missing, f"{len(missing)} entries answered 201 are not on the board: {sorted(missing)[:5]}")
+    b.stop()
+
+
+def admin(db, *command):
+    """potamop-ranking admin on the board `db`: (exit status, output, errors)."""
+    done = subprocess.run([SERVER, "admin", "--db", db, *command], capture_output=True, text=True, timeout=30)
+    return done.returncode, done.stdout, done.stderr
+
+
+def case_hide_on_both(folder):
+    """Two servers on one database: an entry hidden from the shell is gone
+    from both at once (their boards, its page, their ETags), and back on both
+    at its place when shown again."""
+    db = TEST_DB or f"sqlite:{os.path.join(folder, 'shared.db')}"
+    a = Server(os.path.join(folder, "a"), db=db)
+    b = Server(os.path.join(folder, "b"), db=db)
+    ids = []
+    # Above every other case's scores, on a database the cases share.
+    for i, score in enumerate((2147483600, 2147483500, 2147483400)):
+        status, _, body, _ = post_score(a.port, f"both-{i}", score, pass_of(score), f"10.95.0.{i + 1}")
+        check(status == 201, f"entry {i} answered {status}")
+        ids.append(json.loads(body)["id"] if status == 201 else 0)
+    hidden = ids[1]
+
+    def typed(server):
+        """This case's entries on the typed board, with their places."""
+        status, _, body, _ = request(server.port, "GET", "/ranking/api/top?kind=typed&limit=10")
+        if status != 200:
+            return status
+        return [(e["id"], e["place"]) for e in json.loads(body)["entries"] if e["id"] in ids]
+
+    tags = {}
+    for s in (a, b):
+        check(typed(s) == [(ids[0], 1), (ids[1], 2), (ids[2], 3)], f"server {s.port} before: {typed(s)}")
+        tags[s.port] = request(s.port, "GET", "/ranking/?kind=typed")[1].get("etag")
+    started = time.monotonic()
+    code, out, err = admin(db, "hide", str(hidden), "--reason", "seen by both?")
+    returned = time.monotonic()
+    check(code == 0, f"admin hide answered {code}: {err.strip()}")
+    # Asked once each, at once: no server keeps what it saw before.
+    for s in (a, b):
+        check(typed(s) == [(ids[0], 1), (ids[2], 2)], f"server {s.port} right after the hide: {typed(s)}")
+        status = request(s.port, "GET", f"/ranking/games/{hidden}")[0]
+        check(status == 410, f"server {s.port}: the hidden entry's page answered {status}")
+        status = request(s.port, "GET", "/ranking/?kind=typed", headers={"If-None-Match": tags[s.port]})[0]
+        check(status == 200, f"server {s.port}: the board's old ETag answered {status}")
+    seen = time.monotonic()
+    figure("a hide seen by both servers", f"{(seen - returned) * 1000:.0f} ms after admin returned "
+           f"({(returned - started) * 1000:.0f} ms in admin)")
+    check(seen - returned <= 1.0, f"both servers saw the hide {seen - returned:.2f} s after admin returned")
+    code, out, err = admin(db, "unhide", str(hidden), "--reason", "back")
+    check(code == 0, f"admin unhide answered {code}: {err.strip()}")
+    for s in (a, b):
+        check(typed(s) == [(ids[0], 1), (ids[1], 2), (ids[2], 3)], f"server {s.port} after the unhide: {typed(s)}")
+    a.stop()
     b.stop()
 
 
@@ -1089,8 +1149,8 @@ def case_copied_game(folder):
 CASES = [case_chunked_giant, case_million_headers, case_json_keys, case_slowloris, case_proof_crowd,
          case_sigterm, case_repacked, case_form_typed_record, case_port_taken, case_pipelining,
          case_read_only, case_ipv6, case_limit_shared, case_same_record_twice,
-         case_kill_one_of_two, case_names_lie, case_links_lie, case_no_amplification, case_protocol,
-         case_many_clients, case_heavy_records, case_copied_game]
+         case_kill_one_of_two, case_hide_on_both, case_names_lie, case_links_lie, case_no_amplification,
+         case_protocol, case_many_clients, case_heavy_records, case_copied_game]
 
 
 def main():

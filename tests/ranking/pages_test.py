@@ -210,7 +210,8 @@ def check_alternates_and_feeds(srv, proven_id):
     entry = json.loads(body) if status == 200 else {}
     check(entry.get("id") == proven_id and entry.get("verified") is True and len(entry.get("digest", "")) > 0,
           "the entry's JSON: %r" % entry)
-    for query, proven_only in (("", False), ("?proven=1", True), ("?proven=1&lang=en", True)):
+    # Proven entries by default and by ?proven=1 as before; typed scores by ?kind=typed.
+    for query, proven_only in (("", True), ("?proven=1", True), ("?proven=1&lang=en", True), ("?kind=typed", False)):
         status, headers, body = srv.get("/ranking/feed.atom" + query)
         check(status == 200 and headers.get("content-type", "").startswith("application/atom+xml"),
               "feed%s: %d %r" % (query, status, headers.get("content-type")))
@@ -232,13 +233,14 @@ def check_alternates_and_feeds(srv, proven_id):
         updated = [e.find(ATOM + "updated").text for e in entries]
         check(updated == sorted(updated, reverse=True), "feed%s: not newest first" % query)
         proven_ids = [i for i in ids if i.endswith("/games/%d" % proven_id)]
-        check(len(proven_ids) == 1, "feed%s: the proven entry" % query)
+        check(len(proven_ids) == (1 if proven_only else 0), "feed%s: the proven entry" % query)
         if proven_only:
             check(len(entries) == 1, "feed%s: only the proven entry, not %d" % (query, len(entries)))
 
 
 def check_etag(srv):
-    for path in ("/ranking/", "/ranking/?lang=en", "/ranking/?format=json", "/ranking/feed.atom"):
+    for path in ("/ranking/", "/ranking/?lang=en", "/ranking/?format=json", "/ranking/feed.atom", "/ranking/?kind=typed",
+                 "/ranking/moderation"):
         status, headers, body = srv.get(path)
         tag = headers.get("etag")
         check(status == 200 and tag and tag.startswith('"'), "%s: ETag %r" % (path, tag))
@@ -264,6 +266,10 @@ def check_hostile(srv, entry_id):
         ("/ranking/games/%d?lang=zz" % entry_id, {}, 400),
         ("/ranking/games/%d?format=%%FF" % entry_id, {}, 400),
         ("/ranking/feed.atom?proven=yes", {}, 400),
+        ("/ranking/?kind=all", {}, 400),
+        ("/ranking/?kind=typed&kind=proven", {}, 400),
+        ("/ranking/feed.atom?kind=typed&proven=1", {}, 400),
+        ("/ranking/moderation?after=nope", {}, 400),
         ("/ranking/feed.atom?lang=" + "e" * 2000, {}, 400),
         ("/ranking/", {"Accept-Language": "ja;q=" + "0" * 3000}, 200),
         ("/ranking/", {"Accept-Language": ";;;,,,;q=,q,=," * 20}, 200),
@@ -282,7 +288,7 @@ def check_weight(srv):
     row's class and mark."""
     for i in range(100):
         srv.type_score("ポタモップの名人ナンバー%02dさんです" % i, 900000 + i)
-    _, _, body = srv.get("/ranking/")
+    _, _, body = srv.get("/ranking/?kind=typed")
     rows = body.count(b"<tr")
     check(rows >= 101, "the board shows %d rows" % rows)
     proven = len(body) + 100 * (len(' class="proven"') + len("証明済".encode()) - len("申告".encode()))
@@ -300,13 +306,13 @@ def rows_of(body):
 def check_paging(srv):
     """100 rows a page; the next page's link carries its cursor and goes on
     from the last place shown; a cursor not made here is refused."""
-    status, _, body = srv.get("/ranking/?lang=en")
+    status, _, body = srv.get("/ranking/?lang=en&kind=typed")
     first = rows_of(body)
     nexts = [href for href, a in parse(body).anchors if a.get("rel") == "next"]
     check(status == 200 and len(first) == 100 and len(nexts) == 1, "page 1: %d rows, next %r" % (len(first), nexts))
     if not nexts:
         return
-    check(re.fullmatch(r"/ranking/\?lang=en&period=all&after=[^&]+", html.unescape(nexts[0])) is not None,
+    check(re.fullmatch(r"/ranking/\?lang=en&kind=typed&period=all&after=[^&]+", html.unescape(nexts[0])) is not None,
           "the next page's link: %r" % nexts[0])
     status, _, body = srv.get(html.unescape(nexts[0]))
     second = rows_of(body)
@@ -337,15 +343,22 @@ def check_periods(scratch):
             cases = [("day", ["today"]), ("week", ["yesterday", "today"]),
                      ("all", ["last-week", "yesterday", "today"])]
             for period, names in cases:
-                status, _, body = srv.get("/ranking/api/top?limit=100&period=" + period)
+                status, _, body = srv.get("/ranking/api/top?limit=100&kind=typed&period=" + period)
                 got = [e["name"] for e in json.loads(body)["entries"]] if status == 200 else status
                 check(got == names, "/api/top?period=%s: %r, not %r" % (period, got, names))
-                status, _, body = srv.get("/ranking/?lang=en&period=" + period)
+                status, _, body = srv.get("/ranking/api/top?limit=100&period=" + period)
+                got = [e["name"] for e in json.loads(body)["entries"]] if status == 200 else status
+                check(got == [], "/api/top?period=%s without a kind: %r, not proven entries alone" % (period, got))
+                status, _, body = srv.get("/ranking/?lang=en&kind=typed&period=" + period)
                 got = [r[2] for r in rows_of(body)]
                 check(got == names, "the %s board: %r, not %r" % (period, got, names))
-                current = re.findall(r'<a href="([^"]*)" aria-current="page">', body.decode("utf-8"))
+                tabs = re.search(r'<nav class="tabs" aria-label="Period">(.*?)</nav>', body.decode("utf-8"))
+                current = re.findall(r'<a href="([^"]*)" aria-current="page">', tabs.group(1) if tabs else "")
                 check(len(current) == 1 and "period=" + period in current[0], "the %s tab: %r" % (period, current))
-                _, _, feed = srv.get("/ranking/feed.atom?period=" + period)
+                kinds = re.search(r'<nav class="tabs" aria-label="Kind">(.*?)</nav>', body.decode("utf-8"))
+                current = re.findall(r'<a href="([^"]*)" aria-current="page">', kinds.group(1) if kinds else "")
+                check(len(current) == 1 and "kind=typed" in current[0], "the typed tab: %r" % current)
+                _, _, feed = srv.get("/ranking/feed.atom?kind=typed&period=" + period)
                 titles = [e.find(ATOM + "title").text for e in ET.fromstring(feed).findall(ATOM + "entry")]
                 check(len(titles) == len(names), "the %s feed: %r" % (period, titles))
             status, _, body = srv.get("/ranking/api/top?period=year")
@@ -361,7 +374,7 @@ def check_players(srv, proven_id):
         srv.type_score(name, 100 + i)
     path = "/ranking/players/" + urllib.parse.quote(name)
     for lang, words in (("ja", ("名前はアカウントではありません", "ベストスコア")),
-                        ("en", ("Names are not accounts", "Best score"))):
+                        ("en", ("Names are not accounts", "Best typed score"))):
         status, _, body = srv.get(path + "?lang=" + lang)
         text = body.decode("utf-8")
         check(status == 200 and all(w in text for w in words), "%s page of %s: %d" % (lang, name, status))
@@ -374,7 +387,8 @@ def check_players(srv, proven_id):
         check(len(links) == 4, "each entry links to its page: %r" % links)
     status, _, body = srv.get(path + "?format=json")
     j = json.loads(body) if status == 200 else {}
-    check(j.get("entries") == 4 and j.get("best") == 900007 and len(j.get("page", [])) == 4, "its JSON: %r" % j)
+    check(j.get("entries") == 4 and j.get("best") == 900007 and j.get("best_typed") == 900007 and
+          j.get("best_proven") is None and len(j.get("page", [])) == 4, "its JSON: %r" % j)
     # The entry's page leads to its name's page.
     _, _, body = srv.get("/ranking/games/%d" % proven_id)
     check('href="/ranking/players/%E8%A8%BC%E6%98%8E?lang=ja"' in body.decode("utf-8"), "entry -> player link")
@@ -407,7 +421,8 @@ def main():
         check(status == 201, "the record: %d %r" % (status, body))
         proven = json.loads(body)["id"] if status == 201 else typed
 
-        check_languages(srv, [("/ranking/", "board"), ("/ranking/games/%d" % typed, "entry"),
+        check_languages(srv, [("/ranking/", "board"), ("/ranking/?kind=typed", "board"),
+                              ("/ranking/moderation", "entry"), ("/ranking/games/%d" % typed, "entry"),
                               ("/ranking/games/%d" % proven, "entry"), ("/ranking/games/99999", "entry"),
                               ("/ranking/players/Hanako", "entry"), ("/ranking/players?prefix=H", "entry")])
         check_switch_keeps_query(srv, typed)

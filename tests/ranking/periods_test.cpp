@@ -48,7 +48,14 @@ TEST(PeriodsTest, DaysAndWeeksBeginAtMidnightAndOnMondayInJapan) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PeriodStart(c.period, At(c.now)), At(c.start)) << c.now << " " << PeriodName(c.period);
+    // The number the board files an entry under: the same through the
+    // period, one less the microsecond before it.
+    const std::int64_t number = PeriodNumber(c.period, At(c.now));
+    EXPECT_EQ(PeriodNumber(c.period, At(c.start)), number) << c.now;
+    EXPECT_EQ(PeriodNumber(c.period, At(c.start) - 1), number - 1) << c.now;
   }
+  EXPECT_EQ(PeriodNumber(Period::kDay, At("1970-01-01T00:00:00Z")), 0);
+  EXPECT_EQ(PeriodNumber(Period::kWeek, At("1969-12-28T15:00:00Z")), 0);  // Monday 1969-12-29 JST
   EXPECT_EQ(PeriodStart(Period::kAll, At("2026-12-16T14:59:59Z")), INT64_MIN);
   for (const Period p : {Period::kAll, Period::kDay, Period::kWeek}) EXPECT_EQ(ParsePeriod(PeriodName(p)), p);
   EXPECT_EQ(ParsePeriod("month"), std::nullopt);

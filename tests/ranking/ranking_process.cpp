@@ -85,9 +85,12 @@ int RankingProcess::Stop(int sig) {
 std::string RankingProcess::Errors() const { return potamop::testing::ReadFile(err_file_); }
 
 int RankingProcess::Run(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                        std::string& errors) {
+                        std::string& errors, std::string* output) {
   const std::filesystem::path err_file = dir / "run-stderr.txt";
-  const pid_t pid = Spawn(dir, args, -1, err_file);
+  const std::filesystem::path out_file = dir / "run-stdout.txt";
+  const int out = output != nullptr ? open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+  const pid_t pid = Spawn(dir, args, out, err_file);
+  if (out >= 0) close(out);
   int status = 0;
   // Bounded: a server that did start after all is stopped after 20 s.
   for (int i = 0; i < 2000; ++i) {
@@ -99,6 +102,7 @@ int RankingProcess::Run(const std::filesystem::path& dir, const std::vector<std:
     usleep(10000);
   }
   errors = potamop::testing::ReadFile(err_file);
+  if (output != nullptr) *output = potamop::testing::ReadFile(out_file);
   return status;
 }
 

@@ -30,8 +30,10 @@ class RankingProcess {
   std::string Errors() const;
 
   // Runs the server with exactly `args` to its end (for command-line
-  // errors); returns the wait status, standard error in `errors`.
-  static int Run(const std::filesystem::path& dir, const std::vector<std::string>& args, std::string& errors);
+  // errors and the operator's commands); returns the wait status, standard
+  // error in `errors` and, if asked, standard output in `output`.
+  static int Run(const std::filesystem::path& dir, const std::vector<std::string>& args, std::string& errors,
+                 std::string* output = nullptr);
 
  private:
   pid_t pid_ = -1;

@@ -249,6 +249,61 @@ TEST_F(ServerTest, StillsThatCannotBeDrawnAreToldApart) {
   }
 }
 
+// An entry the operator hides is gone at once from every address, whatever
+// this server kept of it (its still, its unpacked record): its page and
+// files answer 410, no board, feed, list or search shows it; the report
+// form's address takes POST alone.
+TEST_F(ServerTest, AHiddenEntryIsGoneFromEveryAddressAtOnce) {
+  Start(ServerConfig{});
+  ASSERT_TRUE(board_.Add(Submission{"shown", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"gone", 20, true, 2, "d2", 3000, "r", GameRecord(22, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"gone", 30, false, 3, {}, 0, {}, {}, {}, {}}));
+  for (const char* kept : {"/ranking/games/2.png", "/ranking/games/2.unpacked"})
+    ASSERT_EQ(Status(Get(kept)), 200);
+  Moderation hide;
+  hide.action = Action::kHide;
+  hide.entry = 2;
+  hide.reason = "gone";
+  ASSERT_EQ(board_.Moderate(hide).result, Moderated::Result::kDone);
+  hide.action = Action::kBan;
+  hide.name = "gone";
+  ASSERT_EQ(board_.Moderate(hide).result, Moderated::Result::kDone);
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {Get("/ranking/games/2"), 410},
+      {Get("/ranking/games/2?format=json"), 410},
+      {Get("/ranking/games/2.png"), 410},
+      {Get("/ranking/games/2.pmr"), 410},
+      {Get("/ranking/games/2.unpacked"), 410},
+      {Get("/ranking/games/3"), 410},
+      {Get("/ranking/games/1"), 200},
+      {Get("/ranking/games/1.png"), 200},
+      {Get("/ranking/games/4"), 404},
+      {Get("/ranking/games/1/report"), 404},
+      {"POST /ranking/games/1 HTTP/1.1\r\nHost: test\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", 405},
+      {"POST /ranking/games/2/report HTTP/1.1\r\nHost: test\r\nConnection: close\r\nContent-Type: "
+       "application/x-www-form-urlencoded\r\nContent-Length: 8\r\n\r\nreason=x",
+       410},
+      {"POST /ranking/games/1/report HTTP/1.1\r\nHost: test\r\nConnection: close\r\nContent-Type: "
+       "application/x-www-form-urlencoded\r\nContent-Length: 8\r\n\r\nreason=x",
+       303},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Status(c.request), c.status) << c.request;
+  for (const char* path :
+       {"/ranking/", "/ranking/?kind=typed", "/ranking/api/top", "/ranking/api/top?kind=typed",
+        "/ranking/feed.atom", "/ranking/feed.atom?kind=typed", "/ranking/players/gone",
+        "/ranking/players?prefix=go", "/ranking/players/gone?format=json"}) {
+    Connection c(server_->port());
+    c.Send(Get(path));
+    const std::string answer = c.ReadAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << path;
+    for (const char* trace : {"/games/2", "/games/3", "\"id\":2", "\"id\":3", "<bdi>gone</bdi></a></li>"})
+      EXPECT_EQ(answer.find(trace), std::string::npos) << path << " shows " << trace;
+  }
+}
+
 TEST_F(ServerTest, StopDropsIdleClientsAndAnswersArrivingRequestsWithinTheGrace) {
   ServerConfig config;
   config.stop_grace = std::chrono::milliseconds(1000);

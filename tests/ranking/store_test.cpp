@@ -29,6 +29,7 @@
 #include "base/hex.h"
 #include "ranking/board/clock.h"
 #include "ranking/board/store.h"
+#include "ranking/storage/board_copy.h"
 #include "ranking/storage/board_sql.h"
 #include "ranking/storage/open_store.h"
 #include "records/sha256.h"
@@ -62,6 +63,15 @@ class RawDb {
   }
   RawDb(const RawDb&) = delete;
   RawDb& operator=(const RawDb&) = delete;
+
+  // Whether the statement runs without an error.
+  bool Try(const std::string& sql) {
+    if (lite_ != nullptr) return sqlite3_exec(lite_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    PQclear(r);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  }
 
   // The first column of the first row, or -1 when there is none.
   std::int64_t Query(const std::string& sql) {
@@ -158,12 +168,16 @@ class WritesHeld {
   bool held_ = true;
 };
 
-// The indexes the fifth schema added.
+// The indexes the fifth schema added, and those that took their place in
+// the eighth.
 constexpr const char* kVersion5Indexes[] = {"entries_time", "entries_player", "entries_proven"};
+constexpr const char* kVersion8Indexes[] = {"entries_kind",   "entries_day",    "entries_week",
+                                            "entries_recent", "entries_player", "entries_hidden"};
 
-std::size_t CountIndexes(const std::string& url) {
+template <std::size_t N>
+std::size_t CountIndexes(const std::string& url, const char* const (&indexes)[N]) {
   std::string names;
-  for (const char* index : kVersion5Indexes) names += std::string(names.empty() ? "'" : ", '") + index + "'";
+  for (const char* index : indexes) names += std::string(names.empty() ? "'" : ", '") + index + "'";
   return static_cast<std::size_t>(RawDb(url).Query(
       url.starts_with("sqlite:")
           ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN (" + names + ")"
@@ -173,12 +187,15 @@ std::size_t CountIndexes(const std::string& url) {
 // Long enough for threads started now to be waiting on the store.
 void LetThemQueue() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
-// The board by brute force: every entry kept, sorted when asked.
+// The board by brute force: every entry kept, each kind's shown entries
+// sorted when asked.
 struct Board {
   struct Row {
     std::int64_t id;
     std::int32_t score;
     std::int64_t submitted;
+    bool proven = false;
+    bool hidden = false;
   };
   std::vector<Row> rows;
 
@@ -188,20 +205,28 @@ struct Board {
     return a.id < b.id;
   }
   // As a new entry goes in: never dated before the latest of its score.
-  void Enter(std::int64_t id, std::int32_t score, std::int64_t submitted) {
+  void Enter(std::int64_t id, std::int32_t score, std::int64_t submitted, bool proven = false) {
     for (const Row& r : rows) {
       if (r.score == score) submitted = std::max(submitted, r.submitted);
     }
-    rows.push_back({id, score, submitted});
+    rows.push_back({id, score, submitted, proven});
   }
-  std::vector<Row> Order() const {
-    std::vector<Row> sorted = rows;
+  Row& Of(std::int64_t id) {
+    return *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
+  }
+  std::vector<Row> Order(Kind kind) const {
+    std::vector<Row> sorted;
+    for (const Row& r : rows) {
+      if (!r.hidden && KindOf(r.proven) == kind) sorted.push_back(r);
+    }
     std::sort(sorted.begin(), sorted.end(), Before);
     return sorted;
   }
   std::int64_t PlaceOf(std::int64_t id) const {
     const auto self = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
-    return 1 + std::count_if(rows.begin(), rows.end(), [&](const Row& r) { return Before(r, *self); });
+    return 1 + std::count_if(rows.begin(), rows.end(), [&](const Row& r) {
+             return !r.hidden && r.proven == self->proven && Before(r, *self);
+           });
   }
 };
 
@@ -213,23 +238,59 @@ Submission Proven(std::int32_t score, std::int64_t submitted, std::string digest
   return Submission{"p", score, true, submitted, std::move(digest), 600, "r1", {}, {}, {}};
 }
 
+// An action of the operator on an entry or a name.
+Moderation Acting(Action action, std::int64_t entry, std::string name = {}) {
+  Moderation m;
+  m.action = action;
+  m.entry = entry;
+  m.name = std::move(name);
+  m.reason = std::string(ActionName(action)) + " " + (entry != 0 ? std::to_string(entry) : m.name);
+  m.operator_name = "tester";
+  m.at_us = 1'000'000 + entry;
+  return m;
+}
+
 Submission WithRecord(Submission s, std::string record) {
   s.record = std::move(record);
   return s;
 }
 
-// The whole board as the store has it: order, times and every place.
+// The whole board as the store has it, each kind's: order, times and every
+// place; no place for a hidden entry.
 void ExpectBoard(Store& store, const Board& board) {
-  const std::vector<Board::Row> order = board.Order();
-  const std::vector<Entry> top = store.Top(static_cast<std::int64_t>(order.size()) + 5);
-  ASSERT_EQ(top.size(), order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    SCOPED_TRACE("place " + std::to_string(i + 1));
-    EXPECT_EQ(top[i].id, order[i].id);
-    EXPECT_EQ(top[i].score, order[i].score);
-    EXPECT_EQ(top[i].submitted_us, order[i].submitted);
-    EXPECT_EQ(store.PlaceOf(order[i].id), static_cast<std::int64_t>(i + 1));
+  for (const Kind kind : {Kind::kProven, Kind::kTyped}) {
+    SCOPED_TRACE(KindName(kind));
+    const std::vector<Board::Row> order = board.Order(kind);
+    const std::vector<Entry> top = store.Top(kind, static_cast<std::int64_t>(order.size()) + 5);
+    ASSERT_EQ(top.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE("place " + std::to_string(i + 1));
+      EXPECT_EQ(top[i].id, order[i].id);
+      EXPECT_EQ(top[i].score, order[i].score);
+      EXPECT_EQ(top[i].submitted_us, order[i].submitted);
+      EXPECT_EQ(store.PlaceOf(order[i].id), static_cast<std::int64_t>(i + 1));
+    }
   }
+  for (const Board::Row& r : board.rows) {
+    if (r.hidden) {
+      EXPECT_EQ(store.PlaceOf(r.id), std::nullopt) << "hidden " << r.id;
+    }
+  }
+}
+
+// The counts the board keeps are those a count of every entry gives: a
+// hide or a show changed exactly its own. (The counts are counted again
+// in their table, which stays as true as it was.)
+void ExpectCountsTrue(const std::string& url) {
+  RawDb raw(url);
+  raw.Query("CREATE TEMPORARY TABLE kept_counts AS SELECT * FROM board_counts");
+  raw.Query("DELETE FROM board_counts");
+  raw.Query(RecountSql());
+  const std::string kept = "SELECT verified, level, bucket, n FROM kept_counts WHERE n <> 0";
+  const std::string counted = "SELECT verified, level, bucket, n FROM board_counts WHERE n <> 0";
+  EXPECT_EQ(raw.Query("SELECT COUNT(*) FROM (" + kept + " EXCEPT " + counted + ") AS a"), 0);
+  EXPECT_EQ(raw.Query("SELECT COUNT(*) FROM (" + counted + " EXCEPT " + kept + ") AS a"), 0);
+  raw.Query("DROP TABLE kept_counts");
 }
 
 class StoreTest : public ::testing::Test {
@@ -244,7 +305,9 @@ class StoreTest : public ::testing::Test {
   // A database with no board in it yet.
   std::string EmptyDatabase() {
     if (const char* url = PostgresUrl()) {
-      RawDb(url).Query("DROP TABLE IF EXISTS entries, board_counts, recent_submissions, ranking_schema");
+      RawDb(url).Query(
+          "DROP TABLE IF EXISTS entries, board_counts, recent_submissions, ranking_schema, board_keys,"
+          " banned_names, moderation_log, reports");
       return url;
     }
     return "sqlite:" + dir_ + "/board" + std::to_string(++databases_) + ".db";
@@ -354,6 +417,46 @@ TEST_F(StoreTest, AFirstSchemaBoardKeepsEveryPlace) {
   ExpectBoard(*store, board);
 }
 
+// A board made by this server, turned back into one of the sixth schema as
+// it was kept then: one board for both kinds, its ranks among equals and
+// counts by score alone, no day or week, nothing hidden, no moderation, no
+// hash of a record as sent nor the generator its game started from; the
+// fifth schema's indexes.
+void MakeSixthSchema(const std::string& url) {
+  const bool lite = url.starts_with("sqlite:");
+  RawDb raw(url);
+  for (const char* index : kVersion8Indexes) raw.Query(std::string("DROP INDEX ") + index);
+  for (const char* index : {"entries_sent", "entries_start"}) raw.Query(std::string("DROP INDEX ") + index);
+  raw.Query("DROP TABLE banned_names");
+  raw.Query("DROP TABLE moderation_log");
+  raw.Query("DROP TABLE reports");
+  if (!lite) raw.Query("DROP FUNCTION moderation_log_kept()");
+  for (const char* column : {"hidden", "day", "week"})
+    raw.Query(std::string("ALTER TABLE entries DROP COLUMN ") + column);
+  raw.Query(
+      "UPDATE entries SET tie = r.tie FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY score ORDER BY "
+      "submitted, id)"
+      " AS tie FROM entries) AS r WHERE entries.id = r.id");
+  raw.Query("DROP TABLE board_counts");
+  raw.Query(
+      std::string(
+          "CREATE TABLE board_counts (level INTEGER NOT NULL, bucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+          " PRIMARY KEY (level, bucket))") +
+      (lite ? " WITHOUT ROWID" : ""));
+  raw.Query(
+      "INSERT INTO board_counts (level, bucket, n)"
+      " SELECT 0, score >> 24, COUNT(*) FROM entries GROUP BY score >> 24"
+      " UNION ALL SELECT 1, score >> 16, COUNT(*) FROM entries GROUP BY score >> 16"
+      " UNION ALL SELECT 2, score >> 8, COUNT(*) FROM entries GROUP BY score >> 8"
+      " UNION ALL SELECT 3, score, COUNT(*) FROM entries GROUP BY score");
+  raw.Query("CREATE INDEX entries_time ON entries (submitted, id, score)");
+  raw.Query(std::string("CREATE INDEX entries_player ON entries (name") +
+            (lite ? " COLLATE BINARY" : " COLLATE \"C\"") + ", submitted, id)");
+  raw.Query(std::string("CREATE INDEX entries_proven ON entries (submitted, id) WHERE ") +
+            (lite ? "verified = 1" : "verified"));
+  raw.Query("UPDATE ranking_schema SET version = 6");
+}
+
 // A board of the sixth schema, its records' digests taken the old way:
 // brought up to date, each readable record gets the game's digest as it is
 // taken now, its bytes' hash and its start; of two records of one game the
@@ -369,13 +472,7 @@ TEST_F(StoreTest, ASixthSchemaBoardTakesTheGamesDigestsAsTheyAreTakenNow) {
     ASSERT_TRUE(store->Add(WithRecord(Proven(900, 2, "old digest 2"), again)));
     ASSERT_TRUE(store->Add(WithRecord(Proven(800, 3, "old digest 3"), "not a record")));
   }
-  {
-    RawDb raw(url);
-    for (const char* index : {"entries_sent", "entries_start"}) raw.Query(std::string("DROP INDEX ") + index);
-    for (const char* column : {"sent", "start_seed"})
-      raw.Query(std::string("ALTER TABLE entries DROP COLUMN ") + column);
-    raw.Query("UPDATE ranking_schema SET version = 6");
-  }
+  MakeSixthSchema(url);
   auto store = OpenStore(url);
   const records::Identity identity = records::IdentifyRecord(game, records::kMaxFrames);
   ASSERT_TRUE(identity.readable) << identity.reason;
@@ -395,17 +492,22 @@ TEST_F(StoreTest, ADigestIsOnTheBoardOnceAndARepeatLeavesNoTrace) {
   EXPECT_FALSE(store->HasDigest("abc"));
   ASSERT_TRUE(store->Add(Typed(100, 1)).has_value());
   EXPECT_FALSE(store->HasDigest(""));  // a typed entry has no game
+  // Proven first: the typed score of the same points is on a board of its own.
   const auto first = store->Add(Proven(100, 2, "abc"));
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->place, 2);
+  EXPECT_EQ(first->place, 1);
   EXPECT_TRUE(store->HasDigest("abc"));
   EXPECT_FALSE(store->HasDigest("abd"));
   EXPECT_EQ(store->Add(Proven(100, 3, "abc")), std::nullopt);
-  // The repeat counted nowhere: the next equal score is third, not fourth.
-  const auto next = store->Add(Typed(100, 4));
+  // The repeat counted nowhere: the next equal proven score is second, not
+  // third, and the next equal typed one second of its own.
+  const auto next = store->Add(Proven(100, 4, "abd"));
   ASSERT_TRUE(next.has_value());
-  EXPECT_EQ(next->place, 3);
-  EXPECT_EQ(store->PlaceOf(next->id), 3);
+  EXPECT_EQ(next->place, 2);
+  EXPECT_EQ(store->PlaceOf(next->id), 2);
+  const auto typed = store->Add(Typed(100, 5));
+  ASSERT_TRUE(typed.has_value());
+  EXPECT_EQ(typed->place, 2);
 }
 
 // A proven entry keeps its record's bytes exactly as they were sent, whatever
@@ -485,8 +587,9 @@ TEST_F(StoreTest, RacingSubmissionsKeepExactPlacesAndOneCopyOfAGame) {
   int copies = 0;
   for (int n : entered) copies += n;
   EXPECT_EQ(copies, 1);
-  const std::vector<Entry> top = store->Top(1000);
-  ASSERT_EQ(top.size(), static_cast<std::size_t>(kThreads * kEach + 1));
+  EXPECT_EQ(store->Top(Kind::kProven, 1000).size(), 1u);
+  const std::vector<Entry> top = store->Top(Kind::kTyped, 1000);
+  ASSERT_EQ(top.size(), static_cast<std::size_t>(kThreads * kEach));
   for (std::size_t i = 0; i < top.size(); ++i) {
     EXPECT_EQ(store->PlaceOf(top[i].id), static_cast<std::int64_t>(i + 1));
     // Equal scores stand in the order they were entered in.
@@ -562,25 +665,30 @@ TEST_F(StoreTest, OneCopyOfAGameGoesInFromOneCommit) {
     }
     LetThemQueue();
   }
-  std::vector<std::pair<Placed, std::int64_t>> entered;  // with its time
+  struct Entered {
+    Placed placed;
+    std::int64_t submitted;
+    bool proven;
+  };
+  std::vector<Entered> entered;
   const auto p = first[0].get();
   ASSERT_TRUE(p.has_value());
-  entered.push_back({*p, 1});
+  entered.push_back({*p, 1, false});
   int in = 0;
   for (auto& c : copies) {
-    if (const auto placed = c.get()) entered.push_back({*placed, 2}), ++in;
+    if (const auto placed = c.get()) entered.push_back({*placed, 2, true}), ++in;
   }
   EXPECT_EQ(in, 1);
   for (std::size_t i = 0; i < typed.size(); ++i) {
     const auto placed = typed[i].get();
     ASSERT_TRUE(placed.has_value());
-    entered.push_back({*placed, 3 + static_cast<std::int64_t>(i)});
+    entered.push_back({*placed, 3 + static_cast<std::int64_t>(i), false});
   }
   std::sort(entered.begin(), entered.end(),
-            [](const auto& a, const auto& b) { return a.first.id < b.first.id; });
-  for (const auto& [placed, submitted] : entered) {
-    board.Enter(placed.id, placed.id == p->id ? 50 : 100, submitted);
-    EXPECT_EQ(placed.place, board.PlaceOf(placed.id));
+            [](const Entered& a, const Entered& b) { return a.placed.id < b.placed.id; });
+  for (const Entered& e : entered) {
+    board.Enter(e.placed.id, e.placed.id == p->id ? 50 : 100, e.submitted, e.proven);
+    EXPECT_EQ(e.placed.place, board.PlaceOf(e.placed.id));
   }
   ExpectBoard(*store, board);
   EXPECT_TRUE(store->HasDigest("one game"));
@@ -616,38 +724,48 @@ TEST_F(StoreTest, EveryWaitingSubmissionHearsOfAFailedCommit) {
   }
 }
 
-// A board of the second, third or fourth schema gains what came after (the
-// submissions' count, the records' bytes, the indexes of the periods, the
-// players and the feeds) and keeps every place, its proven entries without
-// their records; a board of a schema newer than this server's is left alone.
+// A board of the second to the sixth schema gains what came after (the
+// submissions' count, the records' bytes, the boards of each kind with
+// their own places, the days and weeks and the indexes of the boards, the
+// players and the feeds, moderation) and keeps every entry's place among
+// its kind, its proven entries without their records; a board of a schema
+// newer than this server's is left alone.
 TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
-  for (const int version : {2, 3, 4, kSchemaVersion + 1}) {
+  for (const int version : {2, 3, 4, 6, kSchemaVersion + 1}) {
     SCOPED_TRACE("version " + std::to_string(version));
     const std::string url = EmptyDatabase();
     Board board;
     std::int64_t proven_id = 0;
     {
       auto store = OpenStore(url);
-      for (const auto& [score, submitted] :
-           std::vector<std::pair<std::int32_t, std::int64_t>>{{5, 1}, {300, 2}, {5, 1}, {70000, 3}, {0, 4}}) {
-        const auto placed = store->Add(Typed(score, submitted));
+      // Equal scores of both kinds, entered among each other.
+      for (const auto& [score, submitted, proven] :
+           std::vector<std::tuple<std::int32_t, std::int64_t, bool>>{{5, 1, false},
+                                                                     {300, 2, false},
+                                                                     {5, 1, true},
+                                                                     {70000, 3, false},
+                                                                     {300, 3, true},
+                                                                     {0, 4, false}}) {
+        const auto placed = store->Add(proven ? Proven(score, submitted, "game " + std::to_string(score))
+                                              : Typed(score, submitted));
         ASSERT_TRUE(placed.has_value());
-        board.Enter(placed->id, score, submitted);
+        board.Enter(placed->id, score, submitted, proven);
       }
       const auto placed = store->Add(WithRecord(Proven(300, 5, "old game"), "old bytes"));
       ASSERT_TRUE(placed.has_value());
-      board.Enter(placed->id, 300, 5);
+      board.Enter(placed->id, 300, 5, true);
       proven_id = placed->id;
     }
+    if (version <= kSchemaVersion) MakeSixthSchema(url);
     {
       RawDb raw(url);
-      // The fourth schema added only the records' bytes, the third only the
-      // count of recent submissions.
-      if (version <= 3) raw.Query("ALTER TABLE entries DROP COLUMN record");
-      if (version == 2) raw.Query("DROP TABLE recent_submissions");
+      // The fifth schema added only its indexes, the fourth only the records'
+      // bytes, the third only the count of recent submissions.
       if (version <= 4) {
         for (const char* index : kVersion5Indexes) raw.Query(std::string("DROP INDEX ") + index);
       }
+      if (version <= 3) raw.Query("ALTER TABLE entries DROP COLUMN record");
+      if (version == 2) raw.Query("DROP TABLE recent_submissions");
       raw.Query("UPDATE ranking_schema SET version = " + std::to_string(version));
     }
     if (version > kSchemaVersion) {
@@ -658,6 +776,7 @@ TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
     auto store = OpenStore(url);
     EXPECT_EQ(RawDb(url).Query("SELECT MAX(version) FROM ranking_schema"), kSchemaVersion);
     ExpectBoard(*store, board);
+    ExpectCountsTrue(url);
     EXPECT_TRUE(store->CountSubmission("192.0.2.7", 1000, 60'000'000, 1));
     EXPECT_FALSE(store->CountSubmission("192.0.2.7", 2000, 60'000'000, 1));
     const auto old = store->Find(proven_id);
@@ -667,14 +786,25 @@ TEST_F(StoreTest, AnOlderSchemaBoardIsBroughtUpToDateAndANewerOneRefused) {
     EXPECT_EQ(old->has_record, version >= 4);
     EXPECT_EQ(store->RecordBytes(proven_id),
               version >= 4 ? std::optional<std::string>("old bytes") : std::nullopt);
-    const auto placed = store->Add(WithRecord(Proven(1, 6, "new game"), "new bytes"));
-    ASSERT_TRUE(placed.has_value());
-    EXPECT_EQ(store->RecordBytes(placed->id), "new bytes");
-    EXPECT_EQ(CountIndexes(url), std::size(kVersion5Indexes));
-    const BoardPage page = store->Board(BoardQuery{Period::kAll, 10, 3, std::nullopt});
+    // New entries go in after the old equals of their kind.
+    for (const bool proven : {true, false}) {
+      const auto placed =
+          store->Add(proven ? WithRecord(Proven(300, 1, "new game"), "new bytes") : Typed(300, 1));
+      ASSERT_TRUE(placed.has_value());
+      board.Enter(placed->id, 300, 1, proven);
+      EXPECT_EQ(placed->place, board.PlaceOf(placed->id)) << proven;
+      if (proven) {
+        EXPECT_EQ(store->RecordBytes(placed->id), "new bytes");
+      }
+    }
+    ExpectBoard(*store, board);
+    EXPECT_EQ(CountIndexes(url, kVersion8Indexes), std::size(kVersion8Indexes));
+    EXPECT_EQ(CountIndexes(url, kVersion5Indexes), 1u);  // entries_player, made anew
+    const BoardPage page = store->Board(BoardQuery{Kind::kTyped, Period::kAll, 10, 3, std::nullopt});
     ASSERT_EQ(page.entries.size(), 3u);
-    EXPECT_EQ(page.total, 7);
-    EXPECT_EQ(store->PlayerSummary("p").entries, 7);
+    EXPECT_EQ(page.total, 5);
+    EXPECT_EQ(store->Board(BoardQuery{Kind::kProven, Period::kAll, 10, 3, std::nullopt}).total, 4);
+    EXPECT_EQ(store->PlayerSummary("p").entries, 9);
   }
 }
 
@@ -738,7 +868,8 @@ TEST_F(StoreTest, SubmissionsSucceedAgainOnceTheDatabaseIsWritable) {
                         " WHERE application_name = 'potamop-ranking'"),
             1);
   for (int i = 0; i < 3; ++i) EXPECT_THROW(store->Add(Typed(20, 1)), StoreError);
-  EXPECT_EQ(store->Top(10).size(), 1u);  // reading still works, and pools a read-only connection
+  EXPECT_EQ(store->Top(Kind::kTyped, 10).size(),
+            1u);  // reading still works, and pools a read-only connection
   EXPECT_TRUE(store->PlaceOf(board.rows[0].id).has_value());
   admin.Query(alter + "off', current_database()); END $$");
 
@@ -766,8 +897,9 @@ std::vector<std::string> NamesOf(const std::vector<PlacedEntry>& entries) {
 }
 
 // Entries either side of a Japanese midnight and of a Monday: the day's and
-// the week's boards and feeds hold those from their first second on, best
-// first (newest first for the feeds), with their places.
+// the week's boards and feeds of each kind hold those of their day and week
+// from its first second to its last, best first (newest first for the
+// feeds), with their places.
 TEST_F(StoreTest, ADayAndAWeekBeginAtMidnightAndOnMondayInJapan) {
   auto store = OpenStore(EmptyDatabase());
   const struct {
@@ -789,43 +921,48 @@ TEST_F(StoreTest, ADayAndAWeekBeginAtMidnightAndOnMondayInJapan) {
 
   using Names = std::vector<std::string>;
   const struct {
+    Kind kind;
     Period period;
-    Names board;
-    std::vector<std::int64_t> places;
-    Names recent, recent_proven;
+    const char* now;
+    Names board, recent;
   } cases[] = {
-      {Period::kDay, {"G"}, {1}, {"G"}, {}},
-      {Period::kWeek, {"H", "C", "G", "B", "E"}, {1, 2, 3, 4, 5}, {"G", "H", "C", "E", "B"}, {"C"}},
-      {Period::kAll,
-       {"D", "A", "H", "C", "G", "B", "E", "F"},
-       {1, 2, 3, 4, 5, 6, 7, 8},
-       {"G", "H", "C", "E", "B", "A", "F", "D"},
-       {"C", "F"}},
+      {Kind::kTyped, Period::kDay, "2026-12-22T01:00:00Z", {"G"}, {"G"}},
+      {Kind::kProven, Period::kDay, "2026-12-22T01:00:00Z", {}, {}},
+      {Kind::kTyped, Period::kWeek, "2026-12-22T01:00:00Z", {"H", "G", "B", "E"}, {"G", "H", "E", "B"}},
+      {Kind::kProven, Period::kWeek, "2026-12-22T01:00:00Z", {"C"}, {"C"}},
+      {Kind::kTyped,
+       Period::kAll,
+       "2026-12-22T01:00:00Z",
+       {"D", "A", "H", "G", "B", "E"},
+       {"G", "H", "E", "B", "A", "D"}},
+      {Kind::kProven, Period::kAll, "2026-12-22T01:00:00Z", {"C", "F"}, {"C", "F"}},
+      // A second before Tuesday began, the day was Monday's, Tuesday's first
+      // entry not yet on it.
+      {Kind::kTyped, Period::kDay, "2026-12-21T14:59:59Z", {"H", "B", "E"}, {"H", "E", "B"}},
+      {Kind::kProven, Period::kDay, "2026-12-21T14:59:59Z", {"C"}, {"C"}},
+      // On Sunday night, last week's board.
+      {Kind::kTyped, Period::kWeek, "2026-12-20T14:00:00Z", {"A"}, {"A"}},
+      {Kind::kProven, Period::kWeek, "2026-12-20T14:00:00Z", {"F"}, {"F"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(PeriodName(c.period));
-    const BoardPage page = store->Board(BoardQuery{c.period, tuesday, 100, std::nullopt});
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " " + std::string(PeriodName(c.period)) + " at " + c.now);
+    const std::int64_t now = Utc(c.now);
+    const BoardPage page = store->Board(BoardQuery{c.kind, c.period, now, 100, std::nullopt});
     EXPECT_EQ(NamesOf(page.entries), c.board);
     EXPECT_EQ(page.total, static_cast<std::int64_t>(c.board.size()));
     EXPECT_EQ(page.next, std::nullopt);
-    for (std::size_t i = 0; i < page.entries.size() && i < c.places.size(); ++i) {
-      EXPECT_EQ(page.entries[i].place, c.places[i]) << page.entries[i].entry.name;
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+      EXPECT_EQ(page.entries[i].place, static_cast<std::int64_t>(i) + 1) << page.entries[i].entry.name;
     }
-    EXPECT_EQ(NamesOf(store->Recent(c.period, tuesday, false, 100)), c.recent);
-    EXPECT_EQ(NamesOf(store->Recent(c.period, tuesday, true, 100)), c.recent_proven);
-    // The feeds give the places on the whole board.
-    for (const PlacedEntry& e : store->Recent(c.period, tuesday, false, 3)) {
-      EXPECT_EQ(e.place, store->PlaceOf(e.entry.id)) << e.entry.name;
+    // The feeds: the period's newest, from its first second on (never one
+    // dated after the clock), with their places on their kind's whole board.
+    if (now == tuesday) {
+      EXPECT_EQ(NamesOf(store->Recent(c.kind, c.period, now, 100)), c.recent);
+      for (const PlacedEntry& e : store->Recent(c.kind, c.period, now, 3)) {
+        EXPECT_EQ(e.place, store->PlaceOf(e.entry.id)) << e.entry.name;
+      }
     }
   }
-  // A second before Tuesday began, the day was Monday's.
-  EXPECT_EQ(
-      NamesOf(store->Board(BoardQuery{Period::kDay, Utc("2026-12-21T14:59:59Z"), 100, std::nullopt}).entries),
-      (Names{"H", "C", "G", "B", "E"}));
-  // On Sunday night, last week's board.
-  EXPECT_EQ(
-      NamesOf(store->Board(BoardQuery{Period::kWeek, Utc("2026-12-20T14:00:00Z"), 2, std::nullopt}).entries),
-      (Names{"A", "H"}));
 }
 
 // Pages read one after another while entries keep arriving, better, equal
@@ -870,7 +1007,7 @@ TEST_F(StoreTest, PagesOfABoardNeitherSkipNorRepeatWhileEntriesArrive) {
     std::optional<PageCursor> after;
     int pages = 0;
     do {
-      const BoardPage page = store->Board(BoardQuery{period, now, 7, after});
+      const BoardPage page = store->Board(BoardQuery{Kind::kTyped, period, now, 7, after});
       if (pages == 0) at_first = page.total;
       ASSERT_LE(page.entries.size(), 7u);
       for (const PlacedEntry& e : page.entries) {
@@ -883,7 +1020,7 @@ TEST_F(StoreTest, PagesOfABoardNeitherSkipNorRepeatWhileEntriesArrive) {
       if (after && period != Period::kAll) {
         PageCursor forged = *after;
         forged.offset = 1000;
-        const BoardPage again = store->Board(BoardQuery{period, now, 7, forged});
+        const BoardPage again = store->Board(BoardQuery{Kind::kTyped, period, now, 7, forged});
         for (std::size_t i = 0; i < again.entries.size(); ++i) {
           EXPECT_EQ(again.entries[i].place, live_place(again.entries[i].entry)) << "a forged cursor's count";
         }
@@ -941,19 +1078,22 @@ TEST_F(StoreTest, APlayersEntriesComeNewestFirstWithTheirSummary) {
   EXPECT_EQ(pages, 3);
   EXPECT_EQ(read, std::vector<std::int64_t>(ann.rbegin(), ann.rend()));
 
+  const std::optional<std::int32_t> none;
   const struct {
     const char* name;
     std::int64_t entries, proven;
-    std::optional<std::int32_t> best;
+    std::optional<std::int32_t> best, best_proven, best_typed;
   } cases[] = {
-      {"ann", 10, 3, 300},        {"Ann", 4, 0, 5000},      {"ann ", 5, 0, 5000},
-      {"an", 0, 0, std::nullopt}, {"", 0, 0, std::nullopt},
+      {"ann", 10, 3, 300, 300, 300},  {"Ann", 4, 0, 5000, none, 5000}, {"ann ", 5, 0, 5000, none, 5000},
+      {"an", 0, 0, none, none, none}, {"", 0, 0, none, none, none},
   };
   for (const auto& c : cases) {
     const PlayerStats stats = store->PlayerSummary(c.name);
     EXPECT_EQ(stats.entries, c.entries) << "'" << c.name << "'";
     EXPECT_EQ(stats.proven, c.proven) << "'" << c.name << "'";
     EXPECT_EQ(stats.best, c.best) << "'" << c.name << "'";
+    EXPECT_EQ(stats.best_proven, c.best_proven) << "'" << c.name << "'";
+    EXPECT_EQ(stats.best_typed, c.best_typed) << "'" << c.name << "'";
   }
   EXPECT_TRUE(store->PlayerEntries("nobody", 10, std::nullopt).entries.empty());
 }
@@ -993,6 +1133,261 @@ TEST_F(StoreTest, NamesAreFoundByTheirBeginningWithoutWildcards) {
   EXPECT_EQ(store->NamesStartingWith("", 100).size(), 15u);
 }
 
+// Entries of both kinds with equal scores, all of one day, hidden and shown
+// again one by one and with their names' bans, and new ones entered among
+// the hidden: after every action each kind's places are those of a plain
+// sort of its shown entries, on all time's board and on the day's and the
+// week's; the kept counts are what a count of every entry gives; and the
+// players' pages, the names and the feeds hold the shown entries alone.
+TEST_F(StoreTest, PlacesCloseUpAroundHiddenEntriesAndComeBackAtTheirPlaces) {
+  const std::string url = EmptyDatabase();
+  auto store = OpenStore(url);
+  const std::int64_t now = Utc("2026-12-17T03:00:00Z");
+  const std::string names[] = {"a", "b", "c", "d", "e"};
+  Board board;
+  std::map<std::int64_t, std::string> name_of;
+  std::map<std::int64_t, int> hidden;  // 0 shown, 1 by the operator, 2 with its name's ban
+  std::set<std::string> banned;
+  std::mt19937 random(3);
+  const auto add = [&](const std::string& name) {
+    const bool proven = random() % 3 == 0;
+    const std::int32_t score = std::array<std::int32_t, 4>{10, 20, 20, 30}[random() % 4];
+    const auto placed =
+        store->Add(Named(name, score, now - 1000 + static_cast<std::int64_t>(board.rows.size()), proven));
+    if (banned.contains(name)) {
+      EXPECT_EQ(placed, std::nullopt) << "a banned name went in";
+      return;
+    }
+    ASSERT_TRUE(placed.has_value());
+    board.Enter(placed->id, score, now - 1000 + static_cast<std::int64_t>(board.rows.size()), proven);
+    name_of[placed->id] = name;
+    hidden[placed->id] = 0;
+    EXPECT_EQ(placed->place, board.PlaceOf(placed->id));
+  };
+  for (int i = 0; i < 40; ++i) add(names[i % 5]);
+
+  using R = Moderated::Result;
+  const struct {
+    const char* what;
+    Action action;
+    std::int64_t entry;
+    const char* name;
+    R result;
+    std::int64_t entries;  // taken off or put back; -1: those of the name
+  } steps[] = {
+      {"hide an entry", Action::kHide, 5, "", R::kDone, 1},
+      {"hide it again", Action::kHide, 5, "", R::kUnchanged, 0},
+      {"hide no entry", Action::kHide, 999, "", R::kNotThere, 0},
+      {"ban a name", Action::kBan, 0, "b", R::kDone, -1},
+      {"ban it again", Action::kBan, 0, "b", R::kUnchanged, 0},
+      {"hide one of the banned name's", Action::kHide, 7, "", R::kDone, 0},
+      {"show one hidden with the ban", Action::kUnhide, 12, "", R::kUnchanged, 0},
+      {"hide a third", Action::kHide, 33, "", R::kDone, 1},
+      {"let the name back in", Action::kUnban, 0, "b", R::kDone, -1},
+      {"let it back in again", Action::kUnban, 0, "b", R::kNotThere, 0},
+      {"show the one hidden on its own", Action::kUnhide, 7, "", R::kDone, 1},
+      {"show the first again", Action::kUnhide, 5, "", R::kDone, 1},
+      {"show a shown entry nobody reported", Action::kUnhide, 5, "", R::kUnchanged, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Moderated done = store->Moderate(Acting(step.action, step.entry, step.name));
+    EXPECT_EQ(done.result, step.result);
+    // A ban hides the name's shown entries, lifting it shows those it hid.
+    const std::int64_t of_name = std::count_if(hidden.begin(), hidden.end(), [&](const auto& h) {
+      return name_of[h.first] == step.name && h.second == (step.action == Action::kBan ? 0 : 2);
+    });
+    EXPECT_EQ(done.entries, step.entries >= 0 ? step.entries : of_name);
+    if (done.result == R::kDone) {
+      switch (step.action) {
+        case Action::kHide:
+          hidden[step.entry] = 1;
+          break;
+        case Action::kUnhide:
+          hidden[step.entry] = banned.contains(name_of[step.entry]) ? 2 : 0;
+          break;
+        case Action::kBan:
+        case Action::kUnban:
+          for (auto& [id, h] : hidden) {
+            if (name_of[id] != step.name) continue;
+            if (step.action == Action::kBan && h == 0) h = 2;
+            if (step.action == Action::kUnban && h == 2) h = 0;
+          }
+          step.action == Action::kBan ? void(banned.insert(step.name)) : void(banned.erase(step.name));
+          break;
+      }
+    }
+    for (Board::Row& r : board.rows) r.hidden = hidden[r.id] != 0;
+    // New entries go in among the hidden ones, the banned name's not at all.
+    add(names[random() % 5]);
+    add("b");
+    ExpectBoard(*store, board);
+    ExpectCountsTrue(url);
+    for (const Kind kind : {Kind::kProven, Kind::kTyped}) {
+      const std::vector<Board::Row> order = board.Order(kind);
+      for (const Period period : {Period::kDay, Period::kWeek, Period::kAll}) {
+        const BoardPage page = store->Board(BoardQuery{kind, period, now, 100, std::nullopt});
+        ASSERT_EQ(page.entries.size(), order.size()) << PeriodName(period);
+        EXPECT_EQ(page.total, static_cast<std::int64_t>(order.size())) << PeriodName(period);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+          EXPECT_EQ(page.entries[i].entry.id, order[i].id) << PeriodName(period);
+          EXPECT_EQ(page.entries[i].place, static_cast<std::int64_t>(i) + 1) << PeriodName(period);
+        }
+      }
+      for (const PlacedEntry& e : store->Recent(kind, Period::kDay, now, 100)) {
+        EXPECT_FALSE(board.Of(e.entry.id).hidden) << "a hidden entry in the feed";
+      }
+    }
+    const std::int64_t shown_b =
+        std::count_if(board.rows.begin(), board.rows.end(),
+                      [&](const Board::Row& r) { return !r.hidden && name_of[r.id] == "b"; });
+    EXPECT_EQ(store->PlayerSummary("b").entries, shown_b);
+    EXPECT_EQ(static_cast<std::int64_t>(store->PlayerEntries("b", 100, std::nullopt).entries.size()),
+              shown_b);
+    EXPECT_EQ(store->NamesStartingWith("b", 10).size(), shown_b > 0 ? 1u : 0u);
+  }
+}
+
+// The log keeps every action that changed something, newest first, with its
+// time, operator, target and reason, a page at a time; nothing changes it
+// after.
+TEST_F(StoreTest, TheModerationLogKeepsEveryActionAndIsOnlyAddedTo) {
+  const std::string url = EmptyDatabase();
+  auto store = OpenStore(url);
+  ASSERT_TRUE(store->Add(Named("x", 5, 1)));
+  ASSERT_TRUE(store->Add(Named("y", 6, 2)));
+  const std::vector<Moderation> done = {Acting(Action::kHide, 1), Acting(Action::kBan, 0, "y"),
+                                        Acting(Action::kUnban, 0, "y"), Acting(Action::kUnhide, 1),
+                                        Acting(Action::kBan, 0, "nobody yet")};
+  for (const Moderation& m : done) {
+    ASSERT_EQ(store->Moderate(m).result, Moderated::Result::kDone) << m.reason;
+    ASSERT_NE(store->Moderate(Acting(Action::kHide, 99)).result, Moderated::Result::kDone);  // not logged
+  }
+  std::vector<LoggedAction> read;
+  std::optional<PageCursor> after;
+  int pages = 0;
+  do {
+    ModerationPage page = store->ModerationLog(2, after);
+    read.insert(read.end(), page.actions.begin(), page.actions.end());
+    after = page.next;
+  } while (after && ++pages < 10);
+  ASSERT_EQ(read.size(), done.size());
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    const Moderation& m = done[done.size() - 1 - i];
+    EXPECT_EQ(read[i].action, m.action);
+    EXPECT_EQ(read[i].entry, m.entry);
+    EXPECT_EQ(read[i].name, m.name);
+    EXPECT_EQ(read[i].reason, m.reason);
+    EXPECT_EQ(read[i].operator_name, "tester");
+    EXPECT_EQ(read[i].at_us, m.at_us);
+    if (i > 0) {
+      EXPECT_LT(read[i].id, read[i - 1].id);
+    }
+  }
+  EXPECT_TRUE(store->IsBanned("nobody yet"));
+  EXPECT_FALSE(store->IsBanned("y"));
+  RawDb raw(url);
+  EXPECT_FALSE(raw.Try("UPDATE moderation_log SET reason = 'other'"));
+  EXPECT_FALSE(raw.Try("DELETE FROM moderation_log"));
+  EXPECT_EQ(raw.Query("SELECT COUNT(*) FROM moderation_log WHERE reason LIKE 'other%'"), 0);
+  EXPECT_EQ(raw.Query("SELECT COUNT(*) FROM moderation_log"), static_cast<std::int64_t>(done.size()));
+}
+
+// A client's reports of one entry count once while they are open; a hide
+// or a show of the entry, or a ban of its name, closes its reports; the
+// most reported entry comes first.
+TEST_F(StoreTest, AReportCountsOncePerClientWhileOpen) {
+  auto store = OpenStore(EmptyDatabase());
+  ASSERT_TRUE(store->Add(Named("t", 5, 1)));
+  ASSERT_TRUE(store->Add(Named("p", 6, 2, true)));
+  ASSERT_TRUE(store->Add(Named("x", 7, 3)));
+  const struct {
+    std::int64_t entry;
+    const char* client;
+    Reported reported;
+  } reports[] = {
+      {1, "a", Reported::kCounted}, {1, "a", Reported::kAgain},        {1, "b", Reported::kCounted},
+      {2, "a", Reported::kCounted}, {99, "a", Reported::kNoSuchEntry}, {3, "c", Reported::kCounted},
+  };
+  std::int64_t at = 100;
+  for (const auto& r : reports) {
+    EXPECT_EQ(store->Report(r.entry, r.client, std::string("reason of ") + r.client, ++at), r.reported)
+        << r.entry << " " << r.client;
+  }
+  const auto open = [&] {
+    std::vector<std::pair<std::int64_t, std::int64_t>> listed;  // entry, open reports
+    for (const ReportedEntry& r : store->Reports(false)) listed.emplace_back(r.entry.id, r.open);
+    return listed;
+  };
+  using Listed = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  // Among equals, the one reported last first.
+  EXPECT_EQ(open(), (Listed{{1, 2}, {3, 1}, {2, 1}}));
+  const std::vector<ReportedEntry> first = store->Reports(false);
+  ASSERT_EQ(first[0].reports.size(), 2u);
+  EXPECT_EQ(first[0].reports[0].reason, "reason of b");  // newest first
+  EXPECT_EQ(first[0].entry.name, "t");
+  EXPECT_FALSE(first[0].entry.verified);
+  EXPECT_TRUE(first[2].entry.verified);
+
+  EXPECT_EQ(store->Moderate(Acting(Action::kHide, 1)).reports_closed, 2);
+  EXPECT_EQ(store->Report(1, "c", "again", ++at), Reported::kHidden);
+  EXPECT_EQ(store->Moderate(Acting(Action::kBan, 0, "x")).reports_closed, 1);
+  EXPECT_EQ(open(), (Listed{{2, 1}}));
+  const std::vector<ReportedEntry> all = store->Reports(true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].entry.id, 1);
+  EXPECT_EQ(all[1].closed, 2);
+  EXPECT_TRUE(all[1].hidden);
+  // Shown again, it may be reported again; a show of a shown entry closes
+  // its reports (the operator looked and kept it).
+  EXPECT_EQ(store->Moderate(Acting(Action::kUnhide, 1)).result, Moderated::Result::kDone);
+  EXPECT_EQ(store->Report(1, "a", "and again", ++at), Reported::kCounted);
+  const Moderated kept = store->Moderate(Acting(Action::kUnhide, 2));
+  EXPECT_EQ(kept.result, Moderated::Result::kDone);
+  EXPECT_EQ(kept.entries, 0);
+  EXPECT_EQ(kept.reports_closed, 1);
+  EXPECT_EQ(open(), (Listed{{1, 1}}));
+}
+
+// A copy of the board takes its moderation whole: the hidden entries stay
+// hidden at the places they would have, the banned names banned, the log
+// and the reports as they were; and the copy's counts and ranks hold.
+TEST_F(StoreTest, ACopyKeepsTheModerationAndItsCountsHold) {
+  const std::string url = EmptyDatabase();
+  {
+    auto store = OpenStore(url);
+    for (int i = 0; i < 12; ++i)
+      ASSERT_TRUE(store->Add(Named(i % 3 == 0 ? "spam" : "ok", 10 * (i % 4), i, i % 2)));
+    ASSERT_EQ(store->Report(2, "a client", "why", 50), Reported::kCounted);
+    ASSERT_EQ(store->Moderate(Acting(Action::kHide, 2)).result, Moderated::Result::kDone);
+    ASSERT_EQ(store->Moderate(Acting(Action::kBan, 0, "spam")).result, Moderated::Result::kDone);
+    ASSERT_EQ(store->Report(5, "a client", "and this", 60), Reported::kCounted);
+  }
+  const std::string copy = "sqlite:" + dir_ + "/copy.db";
+  const CopyOutcome done =
+      CopyBoard(*BoardDatabaseOf(url), *BoardDatabaseOf(copy), [](const std::string&) {});
+  ASSERT_EQ(done.end, CopyOutcome::End::kDone) << done.message;
+  auto original = OpenStore(url);
+  auto copied = OpenStore(copy);
+  for (const Kind kind : {Kind::kProven, Kind::kTyped}) {
+    const auto ids = [kind](Store& s) {
+      std::vector<std::pair<std::int64_t, std::int64_t>> placed;
+      for (const Entry& e : s.Top(kind, 100)) placed.emplace_back(e.id, *s.PlaceOf(e.id));
+      return placed;
+    };
+    EXPECT_EQ(ids(*copied), ids(*original)) << KindName(kind);
+  }
+  EXPECT_TRUE(copied->IsBanned("spam"));
+  EXPECT_EQ(copied->StandingOf(2), Standing::kHidden);
+  EXPECT_EQ(copied->ModerationLog(100, std::nullopt).actions.size(), 2u);
+  EXPECT_EQ(copied->Reports(true).size(), 2u);
+  EXPECT_EQ(copied->Moderate(Acting(Action::kUnban, 0, "spam")).result, Moderated::Result::kDone);
+  EXPECT_EQ(copied->ModerationLog(100, std::nullopt).actions.size(), 3u) << "the log goes on from the copy's";
+  std::unique_ptr<SqlConnection> c = BoardDatabaseOf(copy)->backend.connect();
+  EXPECT_EQ(CountFaultsOnBoard(*c, 10).total, 0);
+  EXPECT_EQ(TieFaultsOnBoard(*c, 10).total, 0);
+}
+
 // Every read of the boards, the players and the feeds goes straight to its
 // rows through an index: none walks the whole board, whatever its size.
 TEST_F(StoreTest, EveryReadGoesThroughAnIndex) {
@@ -1001,28 +1396,37 @@ TEST_F(StoreTest, EveryReadGoesThroughAnIndex) {
   auto store = OpenStore(url);
   for (int i = 0; i < 50; ++i)
     ASSERT_TRUE(store->Add(Named("player" + std::to_string(i % 7), i * 10, i, i % 4 == 0)));
+  // A few hidden, so that the places count them off.
+  for (const std::int64_t id : {3, 17})
+    ASSERT_EQ(store->Moderate(Acting(Action::kHide, id)).result, Moderated::Result::kDone);
   RawDb raw(url);
+  // PostgreSQL plans by what it knows of the table, as autovacuum tells it.
+  if (!lite) raw.Query("ANALYZE entries");
   // SQLite: "SCAN entries" or "SCAN e", with an index or without, is a walk
   // through all of it; PostgreSQL: a sequential scan, or an index scan of
   // entries without a condition on the line below.
-  const std::regex whole_board(R"(^SCAN (entries|e)\b)");
+  const std::regex whole_board(R"(^SCAN (entries|e|h)\b)");
   const std::vector<SqlRead> reads =
       BoardReads(lite ? SqliteDialect() : PostgresDialect(), Utc("2026-12-17T03:00:00Z"),
                  PageCursor{200, 25, 25, 25}, "player3", "play");
   // The index each is meant to be served by.
   const std::map<std::string, std::string> served_by = {
-      {"the day's first page", "entries_time"},
-      {"the week's first page", "entries_time"},
-      {"the entries of a period", "entries_time"},
-      {"the entries of a period before its cursor", "entries_time"},
-      {"all time's first page", "entries_board"},
-      {"a page of all time deep down, by its cursor", "entries_board"},
+      {"the day's first page", "entries_day"},
+      {"the week's first page", "entries_week"},
+      {"the entries of a period", "board_counts"},
+      {"a page of a day by its cursor", "entries_day"},
+      {"a page of a week by its cursor", "entries_week"},
+      {"the entries of a day before its cursor", "entries_day"},
+      {"the entries of a week before its cursor", "entries_week"},
+      {"all time's first page", "entries_kind"},
+      {"a page of all time deep down, by its cursor", "entries_kind"},
       {"the entries of all time", "board_counts"},
       {"a player's page", "entries_player"},
       {"a player's summary", "entries_player"},
       {"names by their beginning", "entries_player"},
-      {"the newest entries", "entries_time"},
-      {"the newest proven entries", "entries_proven"},
+      {"the newest proven entries", "entries_recent"},
+      {"the newest typed entries", "entries_recent"},
+      {"a page of the moderation log", "moderation_log"},
   };
   for (const SqlRead& read : reads) {
     const std::vector<std::string> plan = raw.Plan(read);

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 
 #include "game/game.h"
+#include "ranking/submissions/checks.h"
 #include "ranking/submissions/submissions.h"
 #include "ranking/views/texts.h"
 #include "tests/ranking/fake_board.h"
@@ -83,7 +85,7 @@ TEST_F(SubmissionsTest, TypedScoresAreCheckedInTurn) {
       EXPECT_EQ(json::parse(out.Json()), json::parse(R"({"id":1,"place":1})"));
     }
   }
-  EXPECT_EQ(board_.Top(10).size(), 1u);
+  EXPECT_EQ(board_.Top(Kind::kTyped, 10).size(), 1u);
 }
 
 TEST_F(SubmissionsTest, RecordsAreLookedUpBeforeTheirReRun) {
@@ -121,7 +123,7 @@ TEST_F(SubmissionsTest, RecordsAreLookedUpBeforeTheirReRun) {
     ExpectRefused(Record(c.bytes, c.name), c.refusal);
   }
   EXPECT_NE(Record("wrong:g3", &name).Json().find("at frame 61: the state differs"), std::string::npos);
-  EXPECT_EQ(board_.Top(10).size(), 1u);
+  EXPECT_EQ(board_.Top(Kind::kProven, 10).size(), 1u);
 }
 
 TEST_F(SubmissionsTest, AFullProofQueueAnswersAtOnce) {
@@ -169,6 +171,113 @@ TEST_F(SubmissionsTest, ABoardThatIsDownIsA503) {
   board_.down = true;
   ExpectRefused(submissions_.Typed("d", TypedFields{&name, &score, &pass, false}), Refusal::kStoreDown);
   ExpectRefused(Record("game:g5:1", &name), Refusal::kStoreDown);
+}
+
+// An action of the operator, as the shell gives it.
+Moderation Acting(Action action, std::int64_t entry, std::string name = {}) {
+  Moderation m;
+  m.action = action;
+  m.entry = entry;
+  m.name = std::move(name);
+  m.reason = "a reason";
+  m.operator_name = "tester";
+  return m;
+}
+
+// A banned name is refused wherever a submission comes from, in the form the
+// board keeps names in, and a record under it before its re-run; the name
+// let back in enters again.
+TEST_F(SubmissionsTest, ABannedNameIsRefusedBeforeAnythingElse) {
+  ASSERT_EQ(board_.Moderate(Acting(Action::kBan, 0, "Caf\u00e9")).result, Moderated::Result::kDone);
+  const std::string score = "5", pass = std::to_string(PassCode(5));
+  for (const std::string name : {"Caf\u00e9", "Cafe\u0301"}) {
+    SCOPED_TRACE(name);
+    ExpectRefused(submissions_.Typed("192.0.2.20", TypedFields{&name, &score, &pass, false}),
+                  Refusal::kNameBanned);
+    ExpectRefused(Record("game:banned:10", &name, "192.0.2.21"), Refusal::kNameBanned);
+  }
+  EXPECT_EQ(prover_.proofs(), 0);
+  EXPECT_EQ(RowOf(Refusal::kNameBanned).status, 403);
+  const std::string other = "Cafe";
+  EXPECT_EQ(submissions_.Typed("192.0.2.22", TypedFields{&other, &score, &pass, false}).Status(), 201);
+  ASSERT_EQ(board_.Moderate(Acting(Action::kUnban, 0, "Caf\u00e9")).result, Moderated::Result::kDone);
+  const std::string name = "Caf\u00e9";
+  EXPECT_EQ(submissions_.Typed("192.0.2.23", TypedFields{&name, &score, &pass, false}).Status(), 201);
+}
+
+// A report's reason is text of 1 to 500 characters; the entry must be on
+// the board and shown; one client's reports of an entry count once, and
+// every report counts against the client's submissions.
+TEST_F(SubmissionsTest, ReportsAreCheckedAndCountOncePerClientAndEntry) {
+  const std::string name = "n", score = "1", pass = std::to_string(PassCode(1));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(submissions_.Typed("e" + std::to_string(i), TypedFields{&name, &score, &pass, false}).Status(),
+              201);
+  ASSERT_EQ(board_.Moderate(Acting(Action::kHide, 3)).result, Moderated::Result::kDone);
+  const std::string ok = "a wrong name", empty, blank = " \r\n\t ", longest(500, 'x');
+  std::string five_hundred_kana;
+  for (int i = 0; i < 500; ++i) five_hundred_kana += "あ";
+  const std::string too_long(501, 'x'), control = "a\x1b[31mb", broken = "a\xff",
+                                        nul = std::string("a\0b", 3);
+  const struct {
+    const char* what;
+    std::int64_t entry;
+    const std::string* reason;
+    bool repeated;
+    const char* client;
+    std::optional<Refusal> refusal;
+  } cases[] = {
+      {"a reason", 1, &ok, false, "c1", std::nullopt},
+      {"the same client again", 1, &ok, false, "c1", std::nullopt},
+      {"another client", 1, &ok, false, "c2", std::nullopt},
+      {"500 characters", 2, &longest, false, "c1", std::nullopt},
+      {"500 kana", 2, &five_hundred_kana, false, "c2", std::nullopt},
+      {"no reason", 1, nullptr, false, "c3", Refusal::kBadReason},
+      {"an empty reason", 1, &empty, false, "c3", Refusal::kBadReason},
+      {"white space alone", 1, &blank, false, "c3", Refusal::kBadReason},
+      {"501 characters", 1, &too_long, false, "c3", Refusal::kBadReason},
+      {"an escape", 1, &control, false, "c3", Refusal::kBadReason},
+      {"not UTF-8", 1, &broken, false, "c3", Refusal::kBadReason},
+      {"a NUL", 1, &nul, false, "c3", Refusal::kBadReason},
+      {"the field twice", 1, &ok, true, "c3", Refusal::kFieldRepeated},
+      {"no such entry", 9, &ok, false, "c3", Refusal::kNotFound},
+      {"a hidden entry", 3, &ok, false, "c3", Refusal::kGone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome out = submissions_.Report(c.client, c.entry, c.reason, c.repeated);
+    if (c.refusal) {
+      ExpectRefused(out, *c.refusal);
+    } else {
+      EXPECT_TRUE(out.taken()) << out.Json();
+      EXPECT_EQ(out.id, c.entry);
+    }
+  }
+  std::map<std::int64_t, std::int64_t> open;  // entry, clients that reported it
+  for (const ReportedEntry& r : board_.Reports(false)) open[r.entry.id] = r.open;
+  EXPECT_EQ(open, (std::map<std::int64_t, std::int64_t>{{1, 2}, {2, 2}}));
+  // Reports are submissions: the 31st of a minute is one too many.
+  for (int i = 0; i < 30; ++i) submissions_.Report("c9", 1, &ok, false);
+  ExpectRefused(submissions_.Report("c9", 2, &ok, false), Refusal::kTooManySubmissions);
+}
+
+TEST(RankingReasons, KeptAsText) {
+  const struct {
+    const char* sent;
+    std::optional<std::string> kept;
+  } cases[] = {
+      {"plain", "plain"},
+      {"  around \r\n", "around"},
+      {"two\r\nlines\rand\tmore", "two\nlines\nand\tmore"},
+      {"right \u202e to left", "right \u202e to left"},  // kept; escaped wherever it is shown
+      {"", std::nullopt},
+      {"\n\n", std::nullopt},
+      {"bell\a", std::nullopt},
+      {"del\x7f", std::nullopt},
+      {"c1\xc2\x85", std::nullopt},
+      {"\xed\xa0\x80", std::nullopt},  // a surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(TakeReason(c.sent), c.kept) << c.sent;
 }
 
 TEST_F(SubmissionsTest, RecordsWaitingWhenTheQueueClosesAreAnswered) {

@@ -19,6 +19,7 @@ TEST(RankingTerminalText, ControlsAndStrayBytesAreWrittenOut) {
       {"x\x7f\u0085\u009b", "x\\u{007f}\\u{0085}\\u{009b}"},  // DEL, C1 (NEL, CSI)
       {"1006\u202e", "1006\\u{202e}"},                        // RIGHT-TO-LEFT OVERRIDE
       {"\u2066x\u2069\u200f\u061c", "\\u{2066}x\\u{2069}\\u{200f}\\u{061c}"},
+      {"a\u2028b\u2029", "a\\u{2028}b\\u{2029}"},      // line and paragraph separators
       {"\xff\xc3(\xe3\x81", "\\xff\\xc3(\\xe3\\x81"},  // no UTF-8, a cut sequence
       {"say \"hi\" \\", "say \\\"hi\\\" \\\\"},        // the quotes it stands in
       {std::string_view("a\0b", 3), "a\\u{0000}b"},
