@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/form1.h"
+#include "app/record_folder.h"
 #include "app/settings.h"
 #include "app/window_input.h"
 #include "assets/catalogue.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   if (record) record_clock.emplace(record->result.game_over);
   Clock& clock = record ? static_cast<Clock&>(*record_clock) : system_clock;
   FrameTimer timer;
+  // Each finished game goes into replays/ (not when watching).
+  RecordFolder record_folder(kHighScoreFile);
   // The window is both the display and the shell (full screen, quit).
   TForm1 form({.DXDraw1 = window,
                .DXTimer1 = timer,
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
                .clock = clock,
                .shell = window,
                .errors = errors,
-               .keep_records = !record,
+               .record_keeper = record ? nullptr : &record_folder,
                .watching = record.has_value()});
   GameInput game_input(form, timer, sound, window);
   WatchInput watch_input(timer, sound, window);

@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
                .DXSound1 = sound,
                .clock = clock,
                .shell = window,
-               .errors = errors,
-               .keep_records = false});
+               .errors = errors});
   Input input(timer, sound, window);
   form.Create();
   window.Show();

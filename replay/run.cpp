@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/record_folder.h"
 #include "assets/catalogue.h"
 #include "files/output_file.h"
 #include "platform/frame_timer.h"
@@ -192,13 +193,15 @@ int RunScript(const Script& script, const Options& options) {
   HeadlessShell shell;
   StderrErrors errors;
   FrameTimer timer;
+  RecordFolder record_folder(kHighScoreFile);
   TForm1 form({.DXDraw1 = *display,
                .DXTimer1 = timer,
                .DXImageList1 = images,
                .DXSound1 = sound,
                .clock = clock,
                .shell = shell,
-               .errors = errors});
+               .errors = errors,
+               .record_keeper = &record_folder});
 
   std::uint64_t now_ms = 0;  // the timer's millisecond clock: the sum of the lags so far
   shell.toggle = [&] {
@@ -300,7 +303,6 @@ int RunRecord(const records::Record& record, const Options& options) {
                .clock = clock,
                .shell = shell,
                .errors = errors,
-               .keep_records = false,
                .watching = true});
   ShotTaker shots(options.shots);
   const FramesDrawn drawn(options.shots, {}, options.timedemo);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "app/record_folder.h"
 #include "assets/catalogue.h"
 #include "records/format.h"
 #include "records/sha256.h"
@@ -64,6 +65,8 @@ GameRun PlayGame(const fs::path& dir, Style style, std::int64_t play_frames, boo
   replay::HeadlessShell shell;
   replay::StderrErrors errors;
   FrameTimer timer;
+  const std::string score_file = (dir / "hisc.dat").string();
+  RecordFolder folder(score_file);
   Form1Components c{.DXDraw1 = display,
                     .DXTimer1 = timer,
                     .DXImageList1 = pictures,
@@ -71,8 +74,8 @@ GameRun PlayGame(const fs::path& dir, Style style, std::int64_t play_frames, boo
                     .clock = clock,
                     .shell = shell,
                     .errors = errors,
-                    .score_file = (dir / "hisc.dat").string(),
-                    .keep_records = keep_records};
+                    .score_file = score_file,
+                    .record_keeper = keep_records ? &folder : nullptr};
   GameRun run;
   std::vector<double> times, cpu;
   {
