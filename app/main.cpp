@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   if (const std::string& path = command.options.watch; !path.empty()) {
     std::string reason;
     if (const auto bytes = records::ReadRecordFile(path, reason))
-      record = records::DecodeRecord(*bytes, records::kMaxFrames, reason);
+      record = records::DecodeRecordOfEitherForm(*bytes, records::kMaxFrames, reason);
     if (!record) {
       errors.ShowError(path + ": " + reason);
       return 2;

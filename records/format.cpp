@@ -93,8 +93,9 @@ std::optional<std::string> EncodeRecord(const Record& r, std::string& error, int
 namespace {
 
 // The body as the file holds it: one zstd frame, or (in the unpacked form)
-// the body itself.
-enum class BodyForm { kPacked, kUnpacked };
+// the body itself; kEither tells them apart.
+enum class BodyForm { kPacked, kUnpacked, kEither };
+constexpr std::string_view kZstdMagic{"\x28\xb5\x2f\xfd", 4};
 
 // What DecodeRecord reads; for the unpacked form, also the header's length
 // up to the packed length and the body unpacked.
@@ -158,6 +159,9 @@ std::optional<Record> Decode(std::string_view bytes, std::int64_t max_frames, st
 
   if (header_bytes != nullptr) *header_bytes = static_cast<std::size_t>(packed.data() - bytes.data()) - 4;
   std::string body;
+  if (form == BodyForm::kEither)
+    form =
+        packed_len == body_len && !packed.starts_with(kZstdMagic) ? BodyForm::kUnpacked : BodyForm::kPacked;
   if (form == BodyForm::kUnpacked) {
     if (packed_len != body_len) return fail("not unpacked");
     body = std::string(packed);
@@ -213,7 +217,7 @@ std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t
                                             std::string& reason) {
   std::size_t header = 0;
   std::string body;
-  if (!Decode(bytes, max_frames, reason, BodyForm::kPacked, &header, &body)) return std::nullopt;
+  if (!Decode(bytes, max_frames, reason, BodyForm::kEither, &header, &body)) return std::nullopt;
   std::string o(bytes.substr(0, header));
   PutU32(o, static_cast<std::uint32_t>(body.size()));
   o += body;
@@ -223,6 +227,11 @@ std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t
 std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames,
                                            std::string& reason) {
   return Decode(bytes, max_frames, reason, BodyForm::kUnpacked);
+}
+
+std::optional<Record> DecodeRecordOfEitherForm(std::string_view bytes, std::int64_t max_frames,
+                                               std::string& reason) {
+  return Decode(bytes, max_frames, reason, BodyForm::kEither);
 }
 
 }  // namespace potamop::records

@@ -83,12 +83,17 @@ std::optional<Record> DecodeRecord(std::string_view bytes, std::int64_t max_fram
 // The unpacked form of a record: the same header, with the packed length
 // equal to the body's and the body itself in place of its zstd frame. The
 // score-ranking server hands it to the browser's viewer, which has no zstd.
-// UnpackRecordFile reads a file as DecodeRecord does (nothing, with the
-// reason, for one it refuses) and gives its unpacked form;
+// UnpackRecordFile reads a file of either form as DecodeRecord does
+// (nothing, with the reason, for one it refuses) and gives its unpacked form;
 // DecodeUnpackedRecord reads that form with every check of DecodeRecord.
 std::optional<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames,
                                             std::string& reason);
 std::optional<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames,
                                            std::string& reason);
+// Either form, as the file is (the browser's game writes the unpacked one):
+// the body is unpacked when its packed length is its length and it does not
+// begin as a zstd frame does, which a start state's length never does.
+std::optional<Record> DecodeRecordOfEitherForm(std::string_view bytes, std::int64_t max_frames,
+                                               std::string& reason);
 
 }  // namespace potamop::records

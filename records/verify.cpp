@@ -16,7 +16,7 @@ bool GameOver(const GameState& s) { return s.ScreenState == kPlay && s.PlayPhase
 
 Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
   Identity id;
-  const std::optional<Record> record = DecodeRecord(bytes, max_frames, id.reason);
+  const std::optional<Record> record = DecodeRecordOfEitherForm(bytes, max_frames, id.reason);
   if (!record) return id;
   id.readable = true;
   id.rules = record->rules;
@@ -28,7 +28,7 @@ Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
 Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing drawing) {
   Verdict v;
   std::string reason;
-  const std::optional<Record> record = DecodeRecord(bytes, max_frames, reason);
+  const std::optional<Record> record = DecodeRecordOfEitherForm(bytes, max_frames, reason);
   if (!record) {
     v.kind = Verdict::Kind::kUnreadable;
     v.reason = reason;

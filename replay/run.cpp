@@ -366,7 +366,7 @@ int ReplayMain(const std::vector<std::string>& args) {
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
     std::string reason;
-    const auto record = records::DecodeRecord(*text, records::kMaxFrames, reason);
+    const auto record = records::DecodeRecordOfEitherForm(*text, records::kMaxFrames, reason);
     if (!record) {
       std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), reason.c_str());
       return 2;

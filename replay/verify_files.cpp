@@ -34,6 +34,8 @@ int VerifyFiles(const std::vector<std::string>& files) {
       AppendString(line, v.stamp);
       line += ",\"rules\":";
       AppendString(line, v.rules);
+      line += ",\"digest\":";
+      AppendString(line, v.digest);
     } else {
       line += ",\"verified\":false,\"frame\":" + std::to_string(v.frame) + ",\"reason\":";
       AppendString(line, v.reason);

@@ -63,7 +63,8 @@ void Stills::Work(std::int64_t id, const std::string& record) {
 
 Stills::Answer Stills::Drawn(const std::string& bytes) {
   std::string reason;
-  const std::optional<records::Record> record = records::DecodeRecord(bytes, kMaxProofFrames, reason);
+  const std::optional<records::Record> record =
+      records::DecodeRecordOfEitherForm(bytes, kMaxProofFrames, reason);
   if (!record || record->result.frames < 1) return Answer{Outcome::kUnreadable, nullptr};
   // Every frame but the last blind, as the bench runs the frames no shot
   // takes; the game over is in the last.

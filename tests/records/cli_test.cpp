@@ -1,5 +1,6 @@
 // Records made by potamop-replay from the golden games, proved by
-// potamop-replay --verify; tampered and broken files; the bound on the
+// potamop-replay --verify in either form (packed, and unpacked as the
+// browser's game writes them); tampered and broken files; the bound on the
 // records kept.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/png_io.h"
+#include "records/format.h"
 #include "records/store.h"
 #include "scores/high_scores.h"
 
@@ -102,8 +104,15 @@ TEST(RecordsCliTest, GoldenGamesKeepRecordsThatProveTheirScoreAndStamp) {
     HighScoreTable table;
     ParseHighScores(table, Slurp(dir / "hisc.dat"));
     const std::string before = Slurp(dir / "hisc.dat");
+    // Each record's unpacked form too, outside replays/.
     std::string args;
-    for (const std::string& n : c.records) args += " replays/" + n;
+    for (const std::string& n : c.records) {
+      std::string reason;
+      const auto unpacked = UnpackRecordFile(Slurp(dir / "replays" / n), kMaxFrames, reason);
+      ASSERT_TRUE(unpacked) << reason;
+      Spit(dir / (n + ".unpacked"), *unpacked);
+      args += " replays/" + n + " " + n + ".unpacked";
+    }
     const Ran r = Replay(dir, "--verify" + args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -112,16 +121,23 @@ TEST(RecordsCliTest, GoldenGamesKeepRecordsThatProveTheirScoreAndStamp) {
       const auto info = ParseRecordFileName(n);
       ASSERT_TRUE(info);
       const std::string stamp = FormatStamp(info->time);
-      const std::string line = "{\"file\":\"replays/" + n +
-                               "\",\"verified\":true,\"score\":" + std::to_string(info->score) +
-                               ",\"frames\":";
-      const auto at = r.out.find(line);
-      ASSERT_NE(at, std::string::npos) << r.out;
-      EXPECT_TRUE(std::regex_search(
-          r.out.substr(at, r.out.find('\n', at) - at),
-          std::regex(",\"frames\":[0-9]+,\"stamp\":\"" + stamp + "\",\"rules\":\"potamop-rules-1\"\\}$")))
-          << r.out;
-      ++lines;
+      std::string proved;  // the packed form's line after its file name
+      for (const std::string& file : {"replays/" + n, n + ".unpacked"}) {
+        const std::string line = "{\"file\":\"" + file +
+                                 "\",\"verified\":true,\"score\":" + std::to_string(info->score) +
+                                 ",\"frames\":";
+        const auto at = r.out.find(line);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::string rest = r.out.substr(at + line.size(), r.out.find('\n', at) - at - line.size());
+        EXPECT_TRUE(std::regex_match(
+            rest, std::regex("[0-9]+,\"stamp\":\"" + stamp +
+                             "\",\"rules\":\"potamop-rules-1\",\"digest\":\"[0-9a-f]{64}\"\\}")))
+            << r.out;
+        // The same game in both forms: the same frames and digest.
+        if (proved.empty()) proved = rest;
+        EXPECT_EQ(rest, proved);
+        ++lines;
+      }
       // A game that entered the table: hisc.dat got the same score and stamp.
       bool found = false;
       for (int place = 1; place <= kPlaces; ++place) {
