@@ -4,7 +4,7 @@
 # Layers, lowest first: base (what every layer shares), files, platform,
 # assets, scores, game, records, app, replay
 # (the window library in platform/ plays sounds, so it sees
-# assets/catalogue.h); web/ (the browser viewer) stands on records, and
+# assets/catalogue.h); web/ (the browser viewer and game) stands on app, and
 # ranking/, the web server, on web/; send/ (potamop-send) stands on records
 # and may be included by nobody.
 # Inside ranking/, lowest first: board (the store's interface, periods, the
@@ -25,7 +25,7 @@ set(allowed_game game scores assets platform files base)
 set(allowed_records records game scores assets platform files base)
 set(allowed_app app records game scores assets platform files base)
 set(allowed_replay replay app records game scores assets platform files base)
-set(allowed_web web records game scores assets platform files base)
+set(allowed_web web app records game scores assets platform files base)
 set(allowed_ranking ranking web records game scores assets platform files base)
 set(allowed_send send records game scores assets platform files base)
 

@@ -1,13 +1,12 @@
-// The browser build reads records in their unpacked form only: it has no
-// zstd, and packs nothing.
+// The browser builds have no zstd: they read records in the unpacked form
+// only, and write them so. A body "packed" here is the body itself, so the
+// file EncodeRecord makes is the unpacked form (packed length equal to the
+// body's), which the ranking takes as it takes a packed one.
 #include "records/packing.h"
 
 namespace potamop::records {
 
-std::optional<std::string> PackBody(std::string_view, int, std::string& error) {
-  error = "records are not packed in the browser";
-  return std::nullopt;
-}
+std::optional<std::string> PackBody(std::string_view body, int, std::string&) { return std::string(body); }
 
 bool UnpackBody(std::string_view, std::size_t, std::string&) { return false; }
 

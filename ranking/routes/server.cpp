@@ -54,6 +54,7 @@ std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& 
       {"/healthz", false, M::kGet, false, false, &Health},
       {base + "/ranking.css", false, M::kGet, false, false, &Style},
       {base + "/favicon.png", false, M::kGet, false, false, &Favicon},
+      {base + "/play", false, M::kGet, true, false, &Play},
       {base + "/feed.atom", false, M::kGet, true, true, &Feed},
       {base + "/players", false, M::kGet, true, true, &Players},
       {base, false, M::kGet, true, true, &Board},

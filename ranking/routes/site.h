@@ -86,6 +86,7 @@ Plan Health(Site& site, Asked& asked);
 Plan Style(Site& site, Asked& asked);
 Plan Favicon(Site& site, Asked& asked);
 Plan Viewer(Site& site, Asked& asked);   // {base}/viewer/FILE
+Plan Play(Site& site, Asked& asked);     // {base}/play
 Plan Board(Site& site, Asked& asked);    // {base}/
 Plan Feed(Site& site, Asked& asked);     // {base}/feed.atom
 Plan TopApi(Site& site, Asked& asked);   // {base}/api/top

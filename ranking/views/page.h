@@ -51,6 +51,12 @@ struct EntryView {
   bool viewer = false;  // the viewer's files are served under {base}/viewer/
 };
 
+// The game page.
+struct PlayView {
+  PageFrame frame;
+  bool game = false;  // the game's files are served under {base}/viewer/
+};
+
 // Escapes text for HTML element content and quoted attribute values.
 std::string EscapeHtml(std::string_view text);
 
@@ -85,6 +91,7 @@ std::string RenderPage(const PageView& view);
 std::string RenderEntryPage(const EntryView& view);
 std::string RenderPlayerPage(const PlayerView& view);
 std::string RenderSearchPage(const SearchView& view);
+std::string RenderPlayPage(const PlayView& view);
 // A page of one message, with a link back to the board.
 std::string RenderMessagePage(const PageFrame& frame, const std::string& message);
 

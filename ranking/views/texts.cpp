@@ -73,6 +73,13 @@ constexpr Texts kJapanese = {
     .feed_title_all = "ポタモップ ランキングの新着",
     .feed_title_proven = "ポタモップ ランキングの証明済の新着",
     .feed_entry = "{name}: {score} 点",
+    .play_link = "ブラウザで遊ぶ",
+    .play_title = "ポタモップをブラウザで遊ぶ",
+    .play_lead =
+        "マウスでも指でも遊べます。ゲームオーバーまでの記録は下からランキングに送れます"
+        "（サーバーがゲームをもう一度動かして証明します）。",
+    .play_noscript = "このゲームには JavaScript が必要です。",
+    .play_missing = "このサーバーにはブラウザ版のゲームが入っていません。",
 };
 
 constexpr Texts kEnglish = {
@@ -139,6 +146,13 @@ constexpr Texts kEnglish = {
     .feed_title_all = "Potamop Ranking: new entries",
     .feed_title_proven = "Potamop Ranking: new proven entries",
     .feed_entry = "{name}: {score} points",
+    .play_link = "Play in the browser",
+    .play_title = "Play Potamop in the browser",
+    .play_lead =
+        "Play with the mouse or a finger. A finished game's record can be sent to the ranking "
+        "from below (the server plays the game again to prove it).",
+    .play_noscript = "The game needs JavaScript.",
+    .play_missing = "This server was built without the game for the browser.",
 };
 
 constexpr std::size_t kMaxAcceptLanguageBytes = 1024;

@@ -54,6 +54,9 @@ struct Texts {
   std::string_view feed_all, feed_proven, json_link;
   std::string_view feed_title_all, feed_title_proven;
   std::string_view feed_entry;  // "{name}: {score}"
+  // The game page: the link to it, its title, and what it says without
+  // script or without the game built in.
+  std::string_view play_link, play_title, play_lead, play_noscript, play_missing;
 };
 
 const Texts& TextsOf(Lang lang);

@@ -1,0 +1,33 @@
+// The game page: the game itself in the browser, where the viewer's files
+// are served; its script builds the game's area, its controls and the
+// records below.
+#include "ranking/views/layout.h"
+
+namespace potamop::ranking {
+
+std::string RenderPlayPage(const PlayView& view) {
+  const PageFrame& frame = view.frame;
+  const Texts& t = TextsOf(frame.lang);
+  const std::string base = EscapeHtml(frame.base);
+  std::string head;
+  if (view.game) {
+    head += "<link rel=\"stylesheet\" href=\"" + base + "/viewer/play.css\">\n";
+    head += "<script type=\"module\" src=\"" + base + "/viewer/play.js\"></script>\n";
+  }
+  std::string html;
+  Open(html, frame, S(t.play_title), head);
+  Header(html, frame, true);
+  html +=
+      "</header>\n<main>\n<h2>" + S(t.play_title) + "</h2>\n<p class=\"lead\">" + S(t.play_lead) + "</p>\n";
+  if (view.game) {
+    html += "<section id=\"play\" data-base=\"" + base + "\" data-lang=\"" + S(t.code) +
+            "\">\n<noscript><p>" + S(t.play_noscript) + "</p></noscript>\n</section>\n";
+  } else {
+    html += "<p class=\"message refused\">" + S(t.play_missing) + "</p>\n";
+  }
+  html += "</main>\n";
+  Footer(html, frame, false);
+  return html;
+}
+
+}  // namespace potamop::ranking
