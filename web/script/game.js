@@ -7,7 +7,6 @@
 // runs games of its own beside it, each with its own table.
 import { LAYOUT, Module } from "./bridge.js";
 
-const TEXT = new TextEncoder();
 const EBADF = 8;
 // WASI's fdstat: filetype (1 byte), flags, rights; a character device.
 const FDSTAT_BYTES = 24;
@@ -278,4 +277,24 @@ export function recordName(bytes) {
   return `${String(year).padStart(4, "0")}${two(month)}${two(day)}-${two(hour)}${two(minute)}${two(second)}-${score}.pmr`;
 }
 
-export { TEXT };
+// One animation frame of the game at `now`: the steps the scheduler has
+// due by then, each given the input that came before its own time, all but
+// the last blind. Stops early when the game asks to end (quitAt: the time
+// of that step) or when `halted()` (a box opened). Returns the steps'
+// times, how many frames ran and the sounds they started.
+export function animationFrame(game, scheduler, input, now, halted = () => false) {
+  const times = scheduler.take(now);
+  const cues = new Set();
+  let ran = 0;
+  for (let i = 0; i < times.length && !halted(); i++) {
+    const time = times[i];
+    for (const e of input.take(time)) {
+      game.deliver(e, time);
+      if (game.quitRequested()) return { times, ran, cues, quitAt: time };
+    }
+    if (halted() || !game.step(time, i === times.length - 1)) continue;
+    ran++;
+    for (const item of game.sounds()) cues.add(item);
+  }
+  return { times, ran, cues, quitAt: null };
+}

@@ -13,7 +13,7 @@
 //
 // The page hands over what it knows in data- attributes of #play. Every
 // module is imported here, so that the browser asks for them all at once.
-import { PlayModule, recordName } from "./game.js";
+import { animationFrame, PlayModule, recordName } from "./game.js";
 import { shiftFlags, SS_ALT, virtualKey, VK_F8 } from "./keys.js";
 import { Records } from "./records.js";
 import { Screen, Typeface } from "./screen.js";
@@ -129,19 +129,27 @@ class Page {
     });
     area.addEventListener("contextmenu", (e) => e.preventDefault());
     document.addEventListener("keydown", (e) => this.key(e));
-    this.fullButton.addEventListener("click", () => this.input.key(performance.now(), VK_F8, SS_ALT));
+    // The button is Alt+F8, as the game's handler takes it.
+    this.fullButton.addEventListener("click", () => {
+      this.input.key(performance.now(), VK_F8, SS_ALT);
+      this.area.focus({ preventScroll: true });
+    });
     this.againButton.addEventListener("click", () => this.start());
-    this.box.addEventListener("close", () => this.nextBox());
+    this.box.addEventListener("close", () => {
+      this.area.focus({ preventScroll: true });
+      this.nextBox();
+    });
     document.addEventListener("fullscreenchange", () => this.screen.fit());
     document.addEventListener("visibilitychange", () => this.visibility());
     window.addEventListener("pagehide", () => this.saveTable());
   }
 
-  // The game's keys, when nothing else on the page (the name field, a
-  // button) has them.
+  // The game's keys, when nothing else on the page has them: the name
+  // field its letters, a button its Enter and Space.
   key(e) {
     const t = e.target;
-    if (t instanceof HTMLInputElement || t instanceof HTMLButtonElement || t instanceof HTMLTextAreaElement) return;
+    if (t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement) return;
+    if (t instanceof HTMLButtonElement && (e.key === "Enter" || e.key === " ")) return;
     if (t instanceof HTMLElement && t !== document.body && !this.root.contains(t)) return;
     if (!this.game) return;
     const vk = virtualKey(e);
@@ -272,25 +280,13 @@ class Page {
       this.startPending = false;
     }
     const begun = performance.now();
-    const times = this.scheduler.take(t);
     const game = this.game;
-    const cues = new Set();
-    let ran = 0;
-    for (let i = 0; i < times.length && this.playing; i++) {
-      const time = times[i];
-      for (const e of this.input.take(time)) {
-        game.deliver(e, time);
-        if (game.quitRequested()) return this.end(time);
-      }
-      if (!this.playing) break; // a box opened
-      if (!game.step(time, i === times.length - 1)) continue;
-      ran++;
-      for (const item of game.sounds()) cues.add(item);
-    }
-    if (ran === 0) return;
+    const done = animationFrame(game, this.scheduler, this.input, t, () => !this.playing);
+    if (done.quitAt !== null) return this.end(done.quitAt);
+    if (done.ran === 0) return;
     const texts = this.screen.draw(game.pixels(), game.texts());
-    for (const item of cues) this.sound.play(item);
-    this.probe?.ticked(t, times, performance.now() - begun, texts);
+    for (const item of done.cues) this.sound.play(item);
+    this.probe?.ticked(t, done.times, performance.now() - begun, texts);
   }
 
   // Escape: the game ends as the window's ends, its table written.
