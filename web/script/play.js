@@ -281,12 +281,13 @@ class Page {
     }
     const begun = performance.now();
     const game = this.game;
+    this.input.movedAt = null;
     const done = animationFrame(game, this.scheduler, this.input, t, () => !this.playing);
     if (done.quitAt !== null) return this.end(done.quitAt);
     if (done.ran === 0) return;
     const texts = this.screen.draw(game.pixels(), game.texts());
     for (const item of done.cues) this.sound.play(item);
-    this.probe?.ticked(t, done.times, performance.now() - begun, texts);
+    this.probe?.ticked(t, done.times, performance.now() - begun, texts, this.input.movedAt);
   }
 
   // Escape: the game ends as the window's ends, its table written.

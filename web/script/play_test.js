@@ -12,9 +12,10 @@
 // boxes) }. The visitor's table and records are left alone.
 //
 // window.potamopPlayState() tells how the visitor's game stands: its
-// screen, score and frames, where the picture lies in the page (CSS
+// screen, score, frames and table, where the picture lies in the page (CSS
 // pixels), and the animation frames run (their time, the steps' times,
-// main-thread time, texts drawn).
+// main-thread time, and how long ago, at the frame's time, the pointer was
+// where the frame's steps took it), the texts last drawn.
 import { bytesToLatin1, latin1ToBytes } from "./game.js";
 import { parseScript } from "./script.js";
 import { Screen } from "./screen.js";
@@ -88,9 +89,9 @@ class Probe {
     this.texts = [];
     this.firstFrameMs = 0;
   }
-  ticked(time, steps, ms, texts) {
+  ticked(time, steps, ms, texts, pointerAt) {
     if (this.firstFrameMs === 0) this.firstFrameMs = performance.now();
-    this.ticks.push({ time, steps, ms });
+    this.ticks.push({ time, steps, ms, pointer: pointerAt === null ? null : time - pointerAt });
     if (this.ticks.length > 20000) this.ticks.splice(0, 10000);
     this.texts = texts;
   }
@@ -104,6 +105,7 @@ export function installTestHook(page, module, typeface) {
     const rect = page.screen.canvas.getBoundingClientRect();
     return {
       screen: game ? game.screen() : -1,
+      table: game ? bytesToLatin1(game.tableNow()) : null,
       score: game ? game.score() : 0,
       frames: game ? game.frames() : 0,
       playing: page.playing,

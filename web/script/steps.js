@@ -68,6 +68,7 @@ export class InputQueue {
     this.events = [];
     this.x = null; // the pointer as the game last got it
     this.y = null;
+    this.movedAt = null; // when it was there, for the latest step that moved it
   }
 
   // The pointer at (x, y), surface pixels.
@@ -109,12 +110,13 @@ export class InputQueue {
     if (e.x === this.x && e.y === this.y) return;
     this.x = e.x;
     this.y = e.y;
+    this.movedAt = e.time;
     out.push({ kind: "move", x: e.x, y: e.y });
   }
 
   // Forgets what came in (the game ended, or starts again).
   clear() {
     this.events = [];
-    this.x = this.y = null;
+    this.x = this.y = this.movedAt = null;
   }
 }
