@@ -32,18 +32,73 @@ Plan Play(Site& site, Asked& asked) {
   const auto lang = PageLang(asked.req, asked.query);
   if (!lang)
     return Plan::Now(Tagged(asked.req, RefusalPage(Refusal::kBadQuery, base, FallbackLang(asked.req))));
-  PlayView view{Frame(base, base + "/play", asked.query, *lang), !web::ViewerFiles().empty()};
+  PlayView view{Frame(base, base + "/play", asked.query, *lang), !web::ViewerFiles().empty(),
+                std::string(web::FilesVersion())};
   return Plan::Now(Tagged(asked.req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderPlayPage(view)}));
 }
 
+namespace {
+
+// Whether Accept-Encoding takes `coding` (named, or by "*"), with a q-value
+// above 0.
+bool Accepts(const HttpRequest& req, std::string_view coding) {
+  const std::string* header = req.Header("accept-encoding");
+  if (header == nullptr) return false;
+  std::string_view rest = *header;
+  bool star = false;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const std::size_t semi = item.find(';');
+    std::string_view name = item.substr(0, semi);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    bool zero = false;
+    if (semi != std::string_view::npos) {
+      std::string_view q = item.substr(semi + 1);
+      while (!q.empty() && (q.front() == ' ' || q.front() == '\t')) q.remove_prefix(1);
+      if (q.starts_with("q=") || q.starts_with("Q=")) {
+        q.remove_prefix(2);
+        zero = !q.empty() && q.find_first_not_of("0. \t") == std::string_view::npos;
+      }
+    }
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (lower == coding) return !zero;
+    if (lower == "*") star = !zero;
+  }
+  return star;
+}
+
+}  // namespace
+
+// {base}/viewer/NAME, kept an hour; {base}/viewer/VERSION/NAME, this
+// build's own set, kept for good. Brotli or gzip where the browser takes it.
 Plan Viewer(Site&, Asked& asked) {
+  std::string_view name = asked.rest;
+  bool versioned = false;
+  if (const std::size_t slash = name.find('/'); slash != std::string_view::npos) {
+    if (name.substr(0, slash) != web::FilesVersion()) return Plan::Now(RefusalJson(Refusal::kNotFound));
+    name.remove_prefix(slash + 1);
+    versioned = true;
+  }
   if (asked.req.raw_path == asked.req.path) {
     for (const web::File& file : web::ViewerFiles()) {
-      if (file.name != asked.rest) continue;
-      return Plan::Now(HttpResponse{
-          200,
-          {{"Content-Type", std::string(file.content_type)}, {"Cache-Control", "public, max-age=3600"}},
-          std::string(file.bytes)});
+      if (file.name != name) continue;
+      HttpHeaders headers{
+          {"Content-Type", std::string(file.content_type)},
+          {"Cache-Control", versioned ? "public, max-age=31536000, immutable" : "public, max-age=3600"},
+          {"Vary", "Accept-Encoding"}};
+      std::string_view body = file.bytes;
+      if (!file.brotli.empty() && Accepts(asked.req, "br")) {
+        body = file.brotli;
+        headers.emplace_back("Content-Encoding", "br");
+      } else if (Accepts(asked.req, "gzip")) {
+        body = file.gzip;
+        headers.emplace_back("Content-Encoding", "gzip");
+      }
+      return Plan::Now(HttpResponse{200, std::move(headers), std::string(body)});
     }
   }
   return Plan::Now(RefusalJson(Refusal::kNotFound));

@@ -92,7 +92,8 @@ Plan Game(Site& site, Asked& asked) {
             if (!entry) return not_found();
             if (json) return respond(Tagged(asked.req, JsonAnswer(200, EntryDetailJson(*entry))));
             EntryView view{Frame(base, base + "/games/" + std::to_string(id), asked.query, refusals.lang),
-                           site.config.origin, std::move(*entry), !web::ViewerFiles().empty()};
+                           site.config.origin, std::move(*entry), !web::ViewerFiles().empty(),
+                           std::string(web::FilesVersion())};
             return respond(
                 Tagged(asked.req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderEntryPage(view)}));
           }

@@ -48,13 +48,15 @@ struct EntryView {
   PageFrame frame;
   std::string origin;  // "https://host[:port]" for the og: addresses, "" for paths alone
   EntryDetail entry;
-  bool viewer = false;  // the viewer's files are served under {base}/viewer/
+  bool viewer = false;        // the viewer's files are served under {base}/viewer/
+  std::string files_version;  // ... and for good under {base}/viewer/VERSION/
 };
 
 // The game page.
 struct PlayView {
   PageFrame frame;
-  bool game = false;  // the game's files are served under {base}/viewer/
+  bool game = false;  // the game's files are served under {base}/viewer/VERSION/
+  std::string files_version;
 };
 
 // Escapes text for HTML element content and quoted attribute values.

@@ -11,8 +11,9 @@ std::string RenderPlayPage(const PlayView& view) {
   const std::string base = EscapeHtml(frame.base);
   std::string head;
   if (view.game) {
-    head += "<link rel=\"stylesheet\" href=\"" + base + "/viewer/play.css\">\n";
-    head += "<script type=\"module\" src=\"" + base + "/viewer/play.js\"></script>\n";
+    const std::string files = base + "/viewer/" + EscapeHtml(view.files_version);
+    head += "<link rel=\"stylesheet\" href=\"" + files + "/play.css\">\n";
+    head += "<script type=\"module\" src=\"" + files + "/play.js\"></script>\n";
   }
   std::string html;
   Open(html, frame, S(t.play_title), head);

@@ -530,8 +530,10 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_TRUE(Has(html, "<div id=\"viewer\" data-base=\"/ranking\" data-id=\"" + std::to_string(g.id) +
                               "\" data-frames=\"" + std::to_string(g.identity.frames) + "\" data-digest=\"" +
                               g.identity.digest + "\" data-lang=\"ja\"><img id=\"still\""));
-    EXPECT_EQ(Has(html, "<script type=\"module\" src=\"/ranking/viewer/viewer.js\"></script>"), viewer);
-    EXPECT_EQ(Has(html, "<link rel=\"stylesheet\" href=\"/ranking/viewer/viewer.css\">"), viewer);
+    // This build's own files, which a browser keeps for good.
+    const std::string files = "/ranking/viewer/" + std::string(web::FilesVersion());
+    EXPECT_EQ(Has(html, "<script type=\"module\" src=\"" + files + "/viewer.js\"></script>"), viewer);
+    EXPECT_EQ(Has(html, "<link rel=\"stylesheet\" href=\"" + files + "/viewer.css\">"), viewer);
 
     // The record as it was sent.
     auto pmr = c.Get((at + ".pmr").c_str());
@@ -655,6 +657,45 @@ TEST_F(RankingApi, TheViewersFilesAndTheIconAreServed) {
     EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=3600");
   }
+  // This build's own set under its version, kept for good; packed for a
+  // browser that takes it so, Brotli first; another version is no set.
+  c.set_decompress(false);
+  const std::string version(web::FilesVersion());
+  EXPECT_EQ(version.size(), web::ViewerFiles().empty() ? 0u : 16u);
+  for (const web::File& file : web::ViewerFiles()) {
+    SCOPED_TRACE(std::string(file.name));
+    EXPECT_FALSE(file.gzip.empty());
+    const std::string at = "/ranking/viewer/" + version + "/" + std::string(file.name);
+    const bool br = !file.brotli.empty();
+    const struct {
+      const char* accept;
+      const char* coding;
+      std::string_view body;
+    } asks[] = {
+        {"", "", file.bytes},
+        {"gzip, deflate", "gzip", file.gzip},
+        {"gzip, deflate, br, zstd", br ? "br" : "gzip", br ? file.brotli : file.gzip},
+        {"br;q=0, GZIP", "gzip", file.gzip},
+        {"*", br ? "br" : "gzip", br ? file.brotli : file.gzip},
+        {"gzip;q=0, br;q=0.0", "", file.bytes},
+    };
+    for (const auto& ask : asks) {
+      SCOPED_TRACE(ask.accept);
+      httplib::Headers headers;
+      if (*ask.accept != '\0') headers.emplace("Accept-Encoding", ask.accept);
+      auto r = c.Get(at.c_str(), headers);
+      ASSERT_TRUE(r && r->status == 200);
+      EXPECT_TRUE(r->body == ask.body);
+      EXPECT_EQ(r->get_header_value("Content-Encoding"), ask.coding);
+      EXPECT_EQ(r->get_header_value("Content-Type"), file.content_type);
+      EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+      EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+    }
+    auto old = c.Get(("/ranking/viewer/0123456789abcdef/" + std::string(file.name)).c_str());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->status, 404);
+  }
+  c.set_decompress(true);
   auto icon = c.Get("/ranking/favicon.png");
   ASSERT_TRUE(icon && icon->status == 200);
   EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");

@@ -29,6 +29,7 @@ Exit 77 (skip) without Chromium, Selenium or zstd.
 """
 import base64
 import glob
+import re
 import json
 import os
 import shutil
@@ -340,7 +341,8 @@ def test(base, scratch):
     csp = headers.get("Content-Security-Policy", "")
     check(status == 200 and "script-src 'self' 'wasm-unsafe-eval'" in csp and "'unsafe-inline'" not in csp,
           "the game page's CSP allows no inline script: %r" % csp)
-    check(b"<script>" not in body and b'src="/ranking/viewer/play.js"' in body, "the page's one script is a file")
+    check(b"<script>" not in body and re.search(rb'src="/ranking/viewer/[0-9a-f]{16}/play.js"', body),
+          "the page's one script is a file of this build's")
     _, _, board = http(base + "/")
     check(b'href="/ranking/play?lang=ja"' in board, "the board's footer links the game")
     driver = chromium(os.path.join(scratch, "player"), window="1000,1100",

@@ -310,10 +310,11 @@ class Page {
 async function main(root) {
   const words = playWordsFor(root.dataset.lang);
   try {
-    const base = root.dataset.base || "";
-    const typeface = new Typeface(`${base}/viewer/viewer-font.ttf`);
-    const [module] = await Promise.all([PlayModule.compile(`${base}/viewer/play.wasm`), typeface.load()]);
-    const rules = await PlayModule.instantiate(module, typeface);
+    // The typeface and the module lie beside this script.
+    const typeface = new Typeface(new URL("viewer-font.ttf", import.meta.url).href);
+    const module = PlayModule.compile(new URL("play.wasm", import.meta.url).href);
+    await typeface.load();
+    const rules = await PlayModule.instantiate(await module, typeface);
     const page = new Page(root, rules, typeface, words);
     if (testWanted()) installTestHook(page, rules, typeface);
     page.start();
