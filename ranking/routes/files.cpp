@@ -37,6 +37,23 @@ Plan Play(Site& site, Asked& asked) {
   return Plan::Now(Tagged(asked.req, HttpResponse{200, {{"Content-Type", kHtmlType}}, RenderPlayPage(view)}));
 }
 
+// The game page as an app: its name, its address, its icons.
+Plan Manifest(Site& site, Asked& asked) {
+  const Lang lang = PageLang(asked.req, asked.query).value_or(FallbackLang(asked.req));
+  return Plan::Now(HttpResponse{200,
+                                {{"Content-Type", "application/manifest+json"}, {"Cache-Control", "max-age=3600"}},
+                                PlayManifest(site.config.base, lang)});
+}
+
+Plan Icon(Site&, Asked& asked) {
+  for (const int pixels : {128, 256}) {
+    if (asked.rest != "potamop-" + std::to_string(pixels) + ".png") continue;
+    return Plan::Now(HttpResponse{
+        200, {{"Content-Type", "image/png"}, {"Cache-Control", "public, max-age=86400"}}, std::string(IconPng(pixels))});
+  }
+  return Plan::Now(RefusalJson(Refusal::kNotFound));
+}
+
 namespace {
 
 // Whether Accept-Encoding takes `coding` (named, or by "*"), with a q-value
@@ -75,7 +92,9 @@ bool Accepts(const HttpRequest& req, std::string_view coding) {
 
 // {base}/viewer/NAME, kept an hour; {base}/viewer/VERSION/NAME, this
 // build's own set, kept for good. Brotli or gzip where the browser takes it.
-Plan Viewer(Site&, Asked& asked) {
+// The game's service worker, which lies with the files it keeps, may look
+// after the game page.
+Plan Viewer(Site& site, Asked& asked) {
   std::string_view name = asked.rest;
   bool versioned = false;
   if (const std::size_t slash = name.find('/'); slash != std::string_view::npos) {
@@ -90,6 +109,7 @@ Plan Viewer(Site&, Asked& asked) {
           {"Content-Type", std::string(file.content_type)},
           {"Cache-Control", versioned ? "public, max-age=31536000, immutable" : "public, max-age=3600"},
           {"Vary", "Accept-Encoding"}};
+      if (name == "play-worker.js") headers.emplace_back("Service-Worker-Allowed", site.config.base + "/play");
       std::string_view body = file.bytes;
       if (!file.brotli.empty() && Accepts(asked.req, "br")) {
         body = file.brotli;

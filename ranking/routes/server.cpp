@@ -17,12 +17,13 @@ namespace potamop::ranking {
 
 namespace {
 
-// No script but our own files (the viewer's), WebAssembly from them, and
-// nothing from anywhere else; the board itself needs no script at all.
+// No script but our own files (the viewer's and the game's, and the game's
+// service worker), WebAssembly from them, and nothing from anywhere else;
+// the board itself needs no script at all.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; img-src 'self'; "
-    "style-src 'self'; font-src 'self'; media-src 'self'; base-uri 'none'; form-action 'self'; "
-    "frame-ancestors 'none'";
+    "style-src 'self'; font-src 'self'; media-src 'self'; manifest-src 'self'; base-uri 'none'; "
+    "form-action 'self'; frame-ancestors 'none'";
 // Multipart framing around a record uploaded from the page.
 constexpr std::size_t kFormSlack = 64 * 1024;
 // A typed score as JSON: three short fields.
@@ -55,6 +56,8 @@ std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& 
       {base + "/ranking.css", false, M::kGet, false, false, &Style},
       {base + "/favicon.png", false, M::kGet, false, false, &Favicon},
       {base + "/play", false, M::kGet, true, false, &Play},
+      {base + "/play.webmanifest", false, M::kGet, false, false, &Manifest},
+      {base + "/icons/", true, M::kGet, false, false, &Icon},
       {base + "/feed.atom", false, M::kGet, true, true, &Feed},
       {base + "/players", false, M::kGet, true, true, &Players},
       {base, false, M::kGet, true, true, &Board},

@@ -94,6 +94,8 @@ std::string RenderEntryPage(const EntryView& view);
 std::string RenderPlayerPage(const PlayerView& view);
 std::string RenderSearchPage(const SearchView& view);
 std::string RenderPlayPage(const PlayView& view);
+// The game page's web app manifest (JSON), in `lang`.
+std::string PlayManifest(const std::string& base, Lang lang);
 // A page of one message, with a link back to the board.
 std::string RenderMessagePage(const PageFrame& frame, const std::string& message);
 

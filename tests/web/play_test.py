@@ -19,7 +19,10 @@ multiples), a click beside it missing; a game played to its end; the send
 form putting it on the board as proven; its entry's page playing it back
 and proving it; Escape ending the game with its table saved and a way to
 play again; the table surviving a reload. A browser that refuses storage
-says so once and plays on. No console error under the page's CSP.
+says so once and plays on. After one visit the service worker keeps the
+game (and nothing of the ranking's pages or API): with the server stopped
+the page opens and a game is played. No console error under the page's
+CSP.
 
 With --bench it prints the page's figures instead: main-thread time per
 animation frame, pointer-to-canvas latency, the first frame after the page
@@ -336,7 +339,57 @@ def refused_storage(scratch, base):
         driver.quit()
 
 
-def test(base, scratch):
+def offline(scratch, base, server):
+    """After one visit the service worker keeps the game: with the server
+    stopped, {base}/play opens and a game is played; it keeps nothing of the
+    ranking's pages or its API."""
+    driver = chromium(os.path.join(scratch, "offline"), window="1000,1100")
+    try:
+        open_play(driver, base)
+        dismiss_box(driver)
+        kept = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.ready.then(async () => {"
+            "  const names = await caches.keys();"
+            "  const urls = [];"
+            "  for (const n of names) for (const r of await (await caches.open(n)).keys()) urls.push(r.url);"
+            "  done(urls);"
+            "}, e => done(String(e)));")
+        driver.get(base + "/")
+        driver.get(base + "/api/top")
+        console_errors(driver)  # a JSON answer has no icon: the browser asks for /favicon.ico in vain
+        driver.get(base + "/play?test")
+        wait_for(driver, lambda s: s["frames"] > 0, what="the game again")
+        urls = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "(async () => { const urls = [];"
+            "  for (const n of await caches.keys()) for (const r of await (await caches.open(n)).keys()) urls.push(r.url);"
+            "  done(urls); })();")
+        paths = sorted({u.split("?", 1)[0][len(base.rsplit("/", 1)[0]):] for u in urls})
+        check(any(p.endswith("/play.wasm") for p in paths) and "/ranking/play" in paths,
+              "the service worker keeps the game: %s" % kept)
+        kept_else = [p for p in paths if not (p.startswith("/ranking/viewer/") or p in (
+            "/ranking/play", "/ranking/ranking.css", "/ranking/favicon.png", "/ranking/play.webmanifest",
+            "/ranking/icons/potamop-128.png", "/ranking/icons/potamop-256.png"))]
+        check(not kept_else, "the service worker keeps nothing else: %s" % kept_else)
+        server.terminate()
+        server.wait(timeout=30)
+        open_play(driver, base)
+        s = wait_for(driver, lambda s: s["frames"] > 30, what="the game with no server")
+        check(s["box"] is None, "offline, the table is there still")
+        text = open(os.path.join(GOLDEN, "whole-game.script"), encoding="utf-8").read()
+        table = open(os.path.join(GOLDEN, "hisc-low.dat"), "rb").read().decode("latin1")
+        ran = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "potamopPlayTest(arguments[0], arguments[1]).then(done, e => done(String(e)));", text, table)
+        check(isinstance(ran, dict) and len(ran["records"]) == 1, "offline, a game is played to its record")
+        errors = console_errors(driver)
+        check(not errors, "offline: console errors: %s" % errors)
+    finally:
+        driver.quit()
+
+
+def test(base, scratch, server):
     status, headers, body = http(base + "/play")
     csp = headers.get("Content-Security-Policy", "")
     check(status == 200 and "script-src 'self' 'wasm-unsafe-eval'" in csp and "'unsafe-inline'" not in csp,
@@ -355,9 +408,10 @@ def test(base, scratch):
     finally:
         driver.quit()
     refused_storage(scratch, base)
+    offline(scratch, base, server)
 
 
-def bench(base, scratch):
+def bench(base, scratch, server):
     driver = chromium(os.path.join(scratch, "bench"), window="1000,1100")
     try:
         open_play(driver, base)
@@ -410,9 +464,9 @@ def main():
     server = None
     try:
         server, base = start_server(scratch)
-        (bench if BENCH else test)(base, scratch)
+        (bench if BENCH else test)(base, scratch, server)
     finally:
-        if server:
+        if server and server.poll() is None:
             server.terminate()
             server.wait(timeout=30)
         shutil.rmtree(scratch, ignore_errors=True)

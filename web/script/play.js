@@ -318,6 +318,12 @@ async function main(root) {
     const page = new Page(root, rules, typeface, words);
     if (testWanted()) installTestHook(page, rules, typeface);
     page.start();
+    // The game's files kept, for a visit with no network.
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker
+        .register(new URL("play-worker.js", import.meta.url).href, { scope: `${page.base}/play` })
+        .catch((e) => console.warn("the game's files cannot be kept for offline play:", e));
+    }
     await page.records.show();
   } catch (e) {
     console.warn(e);
