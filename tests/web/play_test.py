@@ -233,6 +233,11 @@ def real_input(driver, base, scratch):
         wait_for(driver, lambda s: s["screen"] == 5, what="%s: START" % window)
         multiples.append(k)
         if window == "1000,1100":
+            # Two seconds into the game, the rag among the drops.
+            at = state(driver)["frames"]
+            wait_for(driver, lambda s: s["frames"] > at + 120, what="play")
+            click_surface(driver, 150, 120)
+            driver.save_screenshot(os.path.join(ARTIFACTS, "play-page.png"))
             # Escape: the game ends, its table saved; then again.
             driver.find_element(By.CSS_SELECTOR, ".play-area").send_keys(Keys.ESCAPE)
             wait_for(driver, lambda s: s["ended"], what="Escape")
@@ -242,7 +247,6 @@ def real_input(driver, base, scratch):
             wait_for(driver, lambda s: not s["ended"] and s["frames"] > 0 and s["box"] is None, what="again")
     check(len(set(multiples)) == 2 and all(k == int(k) for k in multiples),
           "two window sizes give two whole multiples: %s" % multiples)
-    driver.save_screenshot(os.path.join(ARTIFACTS, "play-page.png"))
 
     # A table of the player's where any score takes place 1, read at the
     # start; then a game played to its end, the pointer off the drops until
@@ -275,6 +279,8 @@ def real_input(driver, base, scratch):
         lambda d: d.find_element(By.CSS_SELECTOR, ".play-list li .play-sent").get_attribute("data-state")
         in ("sent", "refused") and d.find_element(By.CSS_SELECTOR, ".play-list li .play-sent"))
     check(sent.get_attribute("data-state") == "sent", "the record is sent: %r" % sent.text)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'end'});", sent)
+    driver.save_screenshot(os.path.join(ARTIFACTS, "play-sent.png"))
     link = sent.find_elements(By.TAG_NAME, "a")
     if check(link, "the answer links the entry"):
         href = link[0].get_attribute("href")
@@ -415,15 +421,16 @@ def bench(base, scratch, server):
     driver = chromium(os.path.join(scratch, "bench"), window="1000,1100")
     try:
         open_play(driver, base)
+        cold = wait_for(driver, lambda s: s["boxMs"] > 0, what="the first start's box")["boxMs"]
+        loaded = driver.execute_script(
+            "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+            ".map(e => [e.name, e.transferSize]);")
         dismiss_box(driver)
         to_title(driver)
         # Opened again, the table there: the first frame with no box.
         open_play(driver, base)
         s = wait_for(driver, lambda s: s["firstFrameMs"] > 0, what="the first frame")
         first = s["firstFrameMs"]
-        loaded = driver.execute_script(
-            "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-            ".map(e => [e.name, e.transferSize, e.encodedBodySize]);")
         # The pointer swept over the canvas for ten seconds, in small moves.
         canvas = driver.find_element(By.CSS_SELECTOR, ".play-area canvas")
         c = s["canvas"]
@@ -447,15 +454,16 @@ def bench(base, scratch, server):
     ms = [t["ms"] for t in ticks]
     per_step = [t["ms"] / len(t["steps"]) for t in ticks if t["steps"]]
     latency = [t["pointer"] for t in ticks if t["pointer"] is not None]
-    total = sum(max(t, b) for _, t, b in loaded)
-    print("play: first frame %.0f ms after the page was opened" % first)
+    total = sum(t for _, t in loaded)
+    print("play: first visit: the first start's box %.0f ms after the page was opened" % cold)
+    print("play: visit after: first frame %.0f ms after the page was opened" % first)
     print("play: main-thread time per animation frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms (%d frames); "
           "per step p99 %.3f ms" % (p(ms, 0.5), p(ms, 0.99), max(ms), len(ms), p(per_step, 0.99)))
     print("play: pointer to the frame that shows it: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%d frames), "
           "plus the browser's present" % (p(latency, 0.5), p(latency, 0.99), max(latency), len(latency)))
-    print("play: loaded %d bytes in %d files:" % (total, len(loaded)))
-    for name, t, b in loaded:
-        print("  %8d  %s" % (max(t, b), name.rsplit("/", 1)[1] or name))
+    print("play: the first visit transferred %d bytes in %d files (headers included):" % (total, len(loaded)))
+    for name, t in loaded:
+        print("  %8d  %s" % (t, name.rsplit("/", 1)[1] or name))
 
 
 def main():

@@ -219,6 +219,7 @@ class Page {
     if (text !== undefined) {
       this.boxText.textContent = text;
       this.box.showModal();
+      this.probe?.boxShown();
       return;
     }
     if (this.afterBoxes) {

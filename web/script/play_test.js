@@ -15,7 +15,8 @@
 // screen, score, frames and table, where the picture lies in the page (CSS
 // pixels), and the animation frames run (their time, the steps' times,
 // main-thread time, and how long ago, at the frame's time, the pointer was
-// where the frame's steps took it), the texts last drawn.
+// where the frame's steps took it), the texts last drawn, when the first
+// frame was drawn and the first box shown (ms since the page was opened).
 import { bytesToLatin1, latin1ToBytes } from "./game.js";
 import { parseScript } from "./script.js";
 import { Screen } from "./screen.js";
@@ -88,6 +89,10 @@ class Probe {
     this.ticks = [];
     this.texts = [];
     this.firstFrameMs = 0;
+    this.boxMs = 0;
+  }
+  boxShown() {
+    if (this.boxMs === 0) this.boxMs = performance.now();
   }
   ticked(time, steps, ms, texts, pointerAt) {
     if (this.firstFrameMs === 0) this.firstFrameMs = performance.now();
@@ -114,6 +119,7 @@ export function installTestHook(page, module, typeface) {
       status: page.status.textContent,
       canvas: { x: rect.left, y: rect.top, w: rect.width, h: rect.height },
       firstFrameMs: page.probe.firstFrameMs,
+      boxMs: page.probe.boxMs,
       ticks: page.probe.ticks,
       texts: page.probe.texts,
     };
