@@ -40,16 +40,18 @@ Plan Play(Site& site, Asked& asked) {
 // The game page as an app: its name, its address, its icons.
 Plan Manifest(Site& site, Asked& asked) {
   const Lang lang = PageLang(asked.req, asked.query).value_or(FallbackLang(asked.req));
-  return Plan::Now(HttpResponse{200,
-                                {{"Content-Type", "application/manifest+json"}, {"Cache-Control", "max-age=3600"}},
-                                PlayManifest(site.config.base, lang)});
+  return Plan::Now(
+      HttpResponse{200,
+                   {{"Content-Type", "application/manifest+json"}, {"Cache-Control", "max-age=3600"}},
+                   PlayManifest(site.config.base, lang)});
 }
 
 Plan Icon(Site&, Asked& asked) {
   for (const int pixels : {128, 256}) {
     if (asked.rest != "potamop-" + std::to_string(pixels) + ".png") continue;
-    return Plan::Now(HttpResponse{
-        200, {{"Content-Type", "image/png"}, {"Cache-Control", "public, max-age=86400"}}, std::string(IconPng(pixels))});
+    return Plan::Now(HttpResponse{200,
+                                  {{"Content-Type", "image/png"}, {"Cache-Control", "public, max-age=86400"}},
+                                  std::string(IconPng(pixels))});
   }
   return Plan::Now(RefusalJson(Refusal::kNotFound));
 }
@@ -109,7 +111,8 @@ Plan Viewer(Site& site, Asked& asked) {
           {"Content-Type", std::string(file.content_type)},
           {"Cache-Control", versioned ? "public, max-age=31536000, immutable" : "public, max-age=3600"},
           {"Vary", "Accept-Encoding"}};
-      if (name == "play-worker.js") headers.emplace_back("Service-Worker-Allowed", site.config.base + "/play");
+      if (name == "play-worker.js")
+        headers.emplace_back("Service-Worker-Allowed", site.config.base + "/play");
       std::string_view body = file.bytes;
       if (!file.brotli.empty() && Accepts(asked.req, "br")) {
         body = file.brotli;

@@ -85,16 +85,16 @@ void Guard(const Site& site, const HttpRequest& req, const RefusalForm& form, co
 Plan Health(Site& site, Asked& asked);
 Plan Style(Site& site, Asked& asked);
 Plan Favicon(Site& site, Asked& asked);
-Plan Viewer(Site& site, Asked& asked);   // {base}/viewer/FILE
-Plan Play(Site& site, Asked& asked);     // {base}/play
+Plan Viewer(Site& site, Asked& asked);    // {base}/viewer/FILE
+Plan Play(Site& site, Asked& asked);      // {base}/play
 Plan Manifest(Site& site, Asked& asked);  // {base}/play.webmanifest
 Plan Icon(Site& site, Asked& asked);      // {base}/icons/potamop-N.png
-Plan Board(Site& site, Asked& asked);    // {base}/
-Plan Feed(Site& site, Asked& asked);     // {base}/feed.atom
-Plan TopApi(Site& site, Asked& asked);   // {base}/api/top
-Plan Game(Site& site, Asked& asked);     // {base}/games/ID[.pmr|.png|.unpacked]
-Plan Player(Site& site, Asked& asked);   // {base}/players/NAME
-Plan Players(Site& site, Asked& asked);  // {base}/players?prefix=
+Plan Board(Site& site, Asked& asked);     // {base}/
+Plan Feed(Site& site, Asked& asked);      // {base}/feed.atom
+Plan TopApi(Site& site, Asked& asked);    // {base}/api/top
+Plan Game(Site& site, Asked& asked);      // {base}/games/ID[.pmr|.png|.unpacked]
+Plan Player(Site& site, Asked& asked);    // {base}/players/NAME
+Plan Players(Site& site, Asked& asked);   // {base}/players?prefix=
 Plan ScoresApi(Site& site, Asked& asked);
 Plan RecordsApi(Site& site, Asked& asked);
 Plan ScoreForm(Site& site, Asked& asked);
