@@ -1,13 +1,15 @@
 // The main window's handlers. Everything the game does starts here: the
 // creation and destruction handlers, the display's initialise and finalise
-// handlers, the mouse and key handlers and the frame. The window
-// (app/main.cpp), the replay bench and the browser's page (web/play.cpp)
-// all drive this one class, so all run the very same game.
+// handlers, the mouse and key handlers and the frame. Every program that
+// runs the game (the window, the replay bench, the benchmarks, the browser's
+// page) drives this one class through app/game_window.h, so all of them run
+// the very same game; only app/ includes this file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/game_window.h"
 #include "game/game.h"
 #include "game/game_state.h"
 #include "game/shared.h"
@@ -15,21 +17,8 @@
 #include "platform/image_list.h"
 #include "platform/services.h"
 #include "records/recorder.h"
-#include "scores/high_scores.h"
 
 namespace potamop {
-
-// Where the records of finished games go: the folder beside the score file
-// on the desktop (app/record_folder.h), the browser's storage in the page.
-class RecordKeeper {
- public:
-  virtual ~RecordKeeper() = default;
-  // Takes a finished game and the table after it; returns at once, so the
-  // game-over frame costs no more than any other.
-  virtual void Keep(records::Record record, const HighScoreTable& table) = 0;
-  // Waits until every record taken is kept (or reported).
-  virtual void Flush() {}
-};
 
 struct Form1Components {
   Display& DXDraw1;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/record_folder.h"
 #include "app/settings.h"
 #include "app/window_input.h"
@@ -29,7 +29,7 @@ namespace {
 // Hands the pointer and the keys to the main window's handlers.
 class GameInput : public PausingInput {
  public:
-  GameInput(TForm1& form, FrameTimer& timer, SdlSound& sound, SdlWindow& window)
+  GameInput(GameWindow& form, FrameTimer& timer, SdlSound& sound, SdlWindow& window)
       : PausingInput(timer, sound, window), form_(form) {}
 
   void MouseMove(unsigned shift, int x, int y) override { form_.MouseMove(shift, x, y); }
@@ -41,7 +41,7 @@ class GameInput : public PausingInput {
   }
 
  private:
-  TForm1& form_;
+  GameWindow& form_;
 };
 
 // Watching a record: the player's only keys are Escape (ends watching),
@@ -76,7 +76,7 @@ bool LoadTypeface(SdlWindow& window, SdlErrorBox& errors) {
 
 // Alt+F8: finalise the display, switch, initialise again. The game's state
 // is left as it is.
-void ToggleFullScreen(TForm1& form, SdlWindow& window) {
+void ToggleFullScreen(GameWindow& form, SdlWindow& window) {
   window.FinaliseDisplay();
   form.DisplayFinalized(window.NowMs());
   if (window.SwitchFullScreen()) form.DisplayInitialized(window.NowMs());
@@ -117,13 +117,15 @@ int main(int argc, char** argv) {
   // --watch FILE: an unreadable record gets the error box and status 2.
   std::optional<records::Record> record;
   if (const std::string& path = command.options.watch; !path.empty()) {
-    std::string reason;
-    if (const auto bytes = records::ReadRecordFile(path, reason))
-      record = records::DecodeRecordOfEitherForm(*bytes, records::kMaxFrames, reason);
-    if (!record) {
-      errors.ShowError(path + ": " + reason);
+    const base::Result<std::string> bytes = records::ReadRecordFile(path);
+    base::Result<records::Record> read =
+        bytes ? records::DecodeRecord(*bytes, records::kMaxFrames, records::Forms::kPackedOrUnpacked)
+              : bytes.failure();
+    if (!read) {
+      errors.ShowError(path + ": " + read.error());
       return 2;
     }
+    record = std::move(*read);
   }
   std::unique_ptr<SdlWindow> window_owner;
   try {
@@ -141,25 +143,22 @@ int main(int argc, char** argv) {
                   .y = settings.y});
   SdlSound sound(LoadSounds());  // silent without an audio device
   sound.SetLevel({.volume = settings.volume, .muted = settings.muted});
-  const ImageList pictures = LoadPictures();
   SystemClock system_clock;
   // Watching stands the clock at the record's game over, as it was then.
   std::optional<records::FixedClock> record_clock;
   if (record) record_clock.emplace(record->result.game_over);
   Clock& clock = record ? static_cast<Clock&>(*record_clock) : system_clock;
-  FrameTimer timer;
   // Each finished game goes into replays/ (not when watching).
   RecordFolder record_folder(kHighScoreFile);
   // The window is both the display and the shell (full screen, quit).
-  TForm1 form({.DXDraw1 = window,
-               .DXTimer1 = timer,
-               .DXImageList1 = pictures,
-               .DXSound1 = sound,
-               .clock = clock,
-               .shell = window,
-               .errors = errors,
-               .record_keeper = record ? nullptr : &record_folder,
-               .watching = record.has_value()});
+  GameWindow form({.display = window,
+                   .sound = sound,
+                   .clock = clock,
+                   .shell = window,
+                   .errors = errors,
+                   .record_keeper = record ? nullptr : &record_folder,
+                   .watching = record.has_value()});
+  FrameTimer& timer = form.DXTimer1();
   GameInput game_input(form, timer, sound, window);
   WatchInput watch_input(timer, sound, window);
   WindowEvents& input = record ? static_cast<WindowEvents&>(watch_input) : game_input;

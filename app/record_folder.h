@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "records/store.h"
 
 namespace potamop {

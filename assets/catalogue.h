@@ -7,17 +7,12 @@
 
 #include "assets/items.h"
 #include "platform/image_list.h"
+#include "platform/sound_clip.h"
 
 namespace potamop {
 
 inline constexpr int kPictureCount = 5;
 inline constexpr int kSoundCount = 8;
-
-// A decoded sound: 22050 Hz mono 16-bit samples.
-struct SoundClip {
-  int rate = 22050;
-  std::vector<std::int16_t> samples;
-};
 
 // The picture list with items kPicDrops..kPicLogo and their cells and key
 // colours.

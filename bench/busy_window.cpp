@@ -14,7 +14,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/window_input.h"
 #include "assets/catalogue.h"
 #include "platform/frame_timer.h"
@@ -72,16 +72,9 @@ int main(int argc, char** argv) {
   }
   SdlWindow& window = *window_owner;
   SdlSound sound(LoadSounds());
-  const ImageList pictures = LoadPictures();
   SystemClock clock;
-  FrameTimer timer;
-  TForm1 form({.DXDraw1 = window,
-               .DXTimer1 = timer,
-               .DXImageList1 = pictures,
-               .DXSound1 = sound,
-               .clock = clock,
-               .shell = window,
-               .errors = errors});
+  GameWindow form({.display = window, .sound = sound, .clock = clock, .shell = window, .errors = errors});
+  FrameTimer& timer = form.DXTimer1();
   Input input(timer, sound, window);
   form.Create();
   window.Show();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/sound_clip.h"
 #include "platform/sound_level.h"
 #include "platform/voice_mixer.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/catalogue.h"
+#include "platform/sound_clip.h"
 
 namespace potamop {
 

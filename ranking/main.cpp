@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "ranking/board/store.h"
@@ -12,10 +13,14 @@
 #include "ranking/routes/server.h"
 #include "ranking/storage/open_store.h"
 #include "ranking/submissions/prover.h"
+#include "ranking/tools/commands.h"
 
 using namespace potamop::ranking;
 
 int main(int argc, char** argv) {
+  // The operator's commands, each with its own options (ranking/tools/).
+  if (argc > 1 && std::string_view(argv[1]) == "copy") return RunCopy({argv + 2, argv + argc});
+  if (argc > 1 && std::string_view(argv[1]) == "check") return RunCheck({argv + 2, argv + argc});
   const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fprintf(stderr, "potamop-ranking: %s\n", options.error().c_str());

@@ -29,6 +29,8 @@ inline constexpr const char* kUsage =
     "  --db URL            the board: sqlite:FILE (default sqlite:ranking.db) or postgresql://...\n"
     "  --base PATH         the path the pages live under (default /ranking; / for the root)\n"
     "  --origin URL        where players reach the server, as http(s)://HOST[:PORT], so that\n"
-    "                      links shared from an entry's page (og:url, og:image) are whole\n";
+    "                      links shared from an entry's page (og:url, og:image) are whole\n"
+    "       potamop-ranking copy --from URL --to URL   (a board copied whole: copy --help)\n"
+    "       potamop-ranking check --db URL             (a board re-proved: check --help)\n";
 
 }  // namespace potamop::ranking

@@ -1,16 +1,27 @@
 #include "records/digest.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
-#include "game/game.h"
+#include "base/hex.h"
 #include "records/bytes.h"
-#include "records/input_stream.h"
-#include "records/playback.h"
 #include "records/rerun.h"
-#include "records/sha256.h"
 #include "records/state_fields.h"
 
 namespace potamop::records {
+
+namespace {
+
+// A real's bits as play tells reals apart: no step of play sets 0.0 and -0.0
+// apart, or one NaN from another (each compares and rounds alike).
+std::uint64_t PlayBits(double v) {
+  if (std::isnan(v)) return 0x7ff8000000000000u;
+  if (v == 0.0) return 0;
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+}  // namespace
 
 std::uint64_t StateCheck(const GameState& s, std::uint32_t seed) {
   std::string bytes;
@@ -23,86 +34,80 @@ std::uint64_t StateCheck(const GameState& s, std::uint32_t seed) {
   return v;
 }
 
-std::string Digest(const Record& record) {
-  Rerun rerun(record);
-  rerun.Step();  // the set-up frame
-  return GameDigest(record, rerun.State(), rerun.Seed());
+GameDigester::GameDigester(std::string_view rules) {
+  std::string head;
+  PutU8(head, static_cast<std::uint8_t>(rules.size()));
+  head += rules;
+  hash_.Add(head);
 }
 
-std::string GameDigest(const Record& r, const GameState& set_up, std::uint32_t seed) {
-  QuietShell shell;
-  InputReader in(r.inputs, r.start.pointer_x, r.start.pointer_y);
-  std::vector<InputEvent> events;
-  std::int32_t lag = 0;
-  std::string why;
-  in.Next(events, lag, why);  // frame 1's, if any, are in the set-up state
-
-  // The state frame 2 runs from: nothing reads the set-up frame's state
-  // before frame 2's events (a move there sets the rag the set-up frame
-  // left alone).
-  GameState first = set_up;
-  if (r.result.frames >= 2 && in.Next(events, lag, why)) {
-    for (const InputEvent& e : events) ApplyEvent(first, e, shell);
+void GameDigester::BeforeFrame(std::int64_t frame, const GameState& s) {
+  // The set-up frame sets anew everything it reads.
+  if (frame < 2) return;
+  // The slots play reads in this frame: those in play, each hashed the first
+  // time it is. One that a frame of this game placed follows from what was
+  // hashed before it (hashed again, it sets no two games apart); one that
+  // came into play as the score went up holds what the frames before the
+  // game left there.
+  char bytes[1 + kDropSlots * 25 + 8];
+  BytesInPlace out(bytes + 1);
+  std::uint8_t first = 0;
+  const int count = std::min(s.ActiveDrops, kDropSlots);
+  for (int n = 1; n <= count; ++n) {
+    if (read_[static_cast<std::size_t>(n)]) continue;
+    read_[static_cast<std::size_t>(n)] = true;
+    const Drop& d = s.Drops[static_cast<std::size_t>(n)];
+    out.U8(static_cast<std::uint8_t>(n));
+    out.I32(d.x);
+    out.I32(d.size);
+    out.U64(PlayBits(d.y));
+    out.U64(PlayBits(d.speed));
+    ++first;
   }
-  std::string bytes;
-  PutU8(bytes, static_cast<std::uint8_t>(r.rules.size()));
-  bytes += r.rules;
-  AppendState(bytes, first);
-  PutU32(bytes, seed);
-  PutU8(bytes, r.start.sound_ready ? 1 : 0);
-  PutU32(bytes, static_cast<std::uint32_t>(r.result.frames));
+  bytes[0] = static_cast<char>(first);
+  // The rag where this frame's events left it: the rag's path.
+  out.I32(s.RagX);
+  out.I32(s.RagY);
+  hash_.Add(std::string_view(bytes, static_cast<std::size_t>(out.Pos() - bytes)));
+}
 
-  // The inputs of frames 3 on, by what they do. Between two frames of a game
-  // that is not over the state is in play, and the handlers read only what
-  // they set themselves or what no frame of play changes (the screen, the
-  // play phase, the hover flags, DebugOverlay, the table). So they are
-  // played on a probe that keeps only their own doings, and a frame counts
-  // by the fields its events left changed: a click, a key that does
-  // nothing, F1 twice or a move to where the rag already is leave none.
-  // The LagCount is not hashed: only the logo animation reads it, a screen
-  // no frame of a record reaches before game over. Moves are positions, so
-  // where the pointer started does not count either.
-  GameState& probe = first;
-  for (std::string& t : probe.HighScores.Stamps) t.clear();  // no handler reads a stamp
-  // Each frame leaves the state in play (the set-up frame an Alt+Up asked
-  // for has run); the play phase stays as the set-up frame left it.
-  probe.ScreenState = kPlay;
-  std::string before, after;
-  AppendState(before, probe, StateFields::kAllButDrops);
-  for (std::int64_t f = 3; f <= r.result.frames && in.Next(events, lag, why); ++f) {
-    if (events.empty()) continue;
-    for (const InputEvent& e : events) ApplyEvent(probe, e, shell);
-    after.clear();
-    AppendState(after, probe, StateFields::kAllButDrops);
-    probe.ScreenState = kPlay;
-    if (after != before) {
-      // What changed: the bytes between the longest run kept at the start
-      // and the longest run kept at the end after it.
-      const std::size_t head = static_cast<std::size_t>(
-          std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first - before.begin());
-      const std::size_t tail = static_cast<std::size_t>(
-          std::mismatch(before.rbegin(), before.rend() - static_cast<std::ptrdiff_t>(head), after.rbegin(),
-                        after.rend() - static_cast<std::ptrdiff_t>(head))
-              .first -
-          before.rbegin());
-      PutU32(bytes, static_cast<std::uint32_t>(f));
-      PutU32(bytes, static_cast<std::uint32_t>(head));
-      PutU32(bytes, static_cast<std::uint32_t>(tail));
-      PutU32(bytes, static_cast<std::uint32_t>(after.size() - head - tail));
-      bytes.append(after, head, after.size() - head - tail);
-    }
-    before.swap(after);
-    before[0] = static_cast<char>(kPlay);
+void GameDigester::AfterFrame(std::int64_t frame, const GameState& s, std::uint32_t seed) {
+  char bytes[40];
+  BytesInPlace out(bytes);
+  if (frame == 1) {
+    // What the set-up frame leaves for play (all set anew there, whatever
+    // the start state held), and the generator.
+    out.U32(seed);
+    for (std::int32_t v : {s.ActiveDrops, s.RagLoad, s.Limit, s.Score, s.AbsorbedSinceAdd, s.PlayPhase})
+      out.I32(v);
+    out.U64(PlayBits(s.WringBonus));
+  } else {
+    // What the rag soaked up and wrung out.
+    out.I32(s.Score);
+    out.I32(s.RagLoad);
   }
+  hash_.Add(std::string_view(bytes, static_cast<std::size_t>(out.Pos() - bytes)));
+  frames_ = frame;
+}
 
-  const auto md = Sha256(bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : md) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
+std::string GameDigester::Hex() const {
+  Sha256Stream closed = hash_;
+  std::string count;
+  PutU32(count, static_cast<std::uint32_t>(frames_));
+  closed.Add(count);
+  const auto digest = closed.Finish();
+  return base::Hex(digest.data(), digest.size());
+}
+
+std::string Digest(const Record& record, std::string* reason) {
+  Rerun rerun(record);
+  while (rerun.Step()) {
   }
-  return hex;
+  if (!rerun.Refusal().empty()) {
+    if (reason != nullptr) *reason = "frame " + std::to_string(rerun.Frame()) + ": " + rerun.Refusal();
+    return {};
+  }
+  return rerun.Digest();
 }
 
 }  // namespace potamop::records

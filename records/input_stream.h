@@ -35,7 +35,10 @@ class InputWriter {
   // Closes one frame; false when its events pass the format's limits (the
   // record cannot be kept).
   bool Frame(std::int32_t lag);
+  // The bytes written since the start or since ForgetBytes.
   const std::string& Bytes() const { return out_; }
+  // Forgets the bytes written so far; the frames after go on from them.
+  void ForgetBytes() { out_.clear(); }
   std::string TakeBytes() { return std::move(out_); }
   std::int64_t Frames() const { return frames_; }
 

@@ -47,7 +47,8 @@ Rerun::Rerun(const Record& record, Drawing drawing)
     : playback_(record),
       platform_(std::make_unique<Platform>(record.start.sound_ready, record.result.game_over)),
       ctx_{*state_,          random_, platform_->surface,        platform_->canvas, Pictures(),
-           platform_->clock, 0,       drawing == Drawing::kBlind} {
+           platform_->clock, 0,       drawing == Drawing::kBlind},
+      digest_(record.rules) {
   playback_.Start(*state_, random_);
   timer_.SetEnabled(true, now_ms_);
 }
@@ -74,8 +75,18 @@ bool Rerun::StepDrawn(TextCanvas& canvas) {
 }
 
 bool Rerun::Run(FrameContext& ctx) {
+  if (!refusal_.empty()) return false;
   const std::optional<std::int32_t> lag = playback_.NextFrame(*state_);
   if (!lag) return false;
+  const std::int64_t frame = playback_.Frame();
+  // A frame in the set-up state sets up a new game. The record's first one
+  // does; a later one (Alt+Up, from any screen) would start another game
+  // inside the record, one whose start the record's start state is not.
+  if (frame > 1 && state_->ScreenState == kGameSetUp) {
+    refusal_ = "a new game is set up here; a record holds one game, from its set-up frame to its game over";
+    return false;
+  }
+  digest_.BeforeFrame(frame, *state_);
   now_ms_ += static_cast<std::uint64_t>(*lag);
   timer_.Fire(now_ms_);
   ctx.measured_fps = timer_.MeasuredFps();
@@ -84,6 +95,7 @@ bool Rerun::Run(FrameContext& ctx) {
   } catch (const std::exception&) {
     // As in the window: the error ends the frame, and the game goes on.
   }
+  digest_.AfterFrame(frame, *state_, random_.seed);
   return true;
 }
 

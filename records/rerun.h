@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/game.h"
 #include "platform/frame_timer.h"
+#include "records/digest.h"
 #include "records/format.h"
 #include "records/playback.h"
 
@@ -27,9 +29,11 @@ class Rerun {
   Rerun(const Rerun&) = delete;
   Rerun& operator=(const Rerun&) = delete;
 
-  // Applies the next frame's events and runs it; false when the inputs end.
-  // An error inside the frame ends that frame, as in the window, and the
-  // game goes on.
+  // Applies the next frame's events and runs it; false when the inputs end,
+  // or when the events set up a new game after the set-up frame (an Alt+Up):
+  // a record holds one game, and the re-run runs no frame of another (see
+  // Refusal). An error inside the frame ends that frame, as in the window,
+  // and the game goes on.
   bool Step();
   // The same, the frame drawn (blind or not) with its texts written by
   // `canvas`, as the window's typeface writes them. The canvas takes the
@@ -39,6 +43,13 @@ class Rerun {
   bool StepDrawn(TextCanvas& canvas);
   const GameState& State() const { return *state_; }
   std::uint32_t Seed() const { return random_.seed; }
+  // The frame the last Step ran (or refused), from 1.
+  std::int64_t Frame() const { return playback_.Frame(); }
+  // Why the re-run stopped before the record's end, one line, at Frame();
+  // empty while it goes on or once the inputs end.
+  const std::string& Refusal() const { return refusal_; }
+  // The game's digest (records/digest.h) over the frames run so far.
+  std::string Digest() const { return digest_.Hex(); }
   // The back surface as the last frame left it (black throughout when blind).
   const Surface& Picture() const;
 
@@ -54,6 +65,8 @@ class Rerun {
   // it from the record's lags; a frame shows it when the debug line is on.
   FrameTimer timer_;
   std::uint64_t now_ms_ = 0;
+  GameDigester digest_;
+  std::string refusal_;
 };
 
 }  // namespace potamop::records

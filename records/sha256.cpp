@@ -117,6 +117,16 @@ bool Sha256UsesInstructions() {
 #endif
 }
 
+void Sha256Blocks(std::uint32_t state[8], const unsigned char* data, std::size_t blocks) {
+#if POTAMOP_SHA_INSTRUCTIONS
+  if (Sha256UsesInstructions()) {
+    Compress(state, data, blocks);
+    return;
+  }
+#endif
+  for (; blocks > 0; --blocks, data += 64) SHA256Transform(state, data);
+}
+
 std::array<unsigned char, 32> Sha256(std::string_view bytes) {
 #if POTAMOP_SHA_INSTRUCTIONS
   if (Sha256UsesInstructions()) return Sha256WithInstructions(bytes);

@@ -115,29 +115,29 @@ std::vector<std::string> RecordsToRemove(const std::vector<std::string>& names, 
   return remove;
 }
 
-bool WriteRecordFile(const std::string& folder, const Record& record, std::string& name, std::string& error) {
-  const std::optional<std::string> bytes = EncodeRecord(record, error);
-  if (!bytes) return false;
+base::Result<std::string> WriteRecordFile(const std::string& folder, const Record& record) {
+  const base::Result<std::string> bytes = EncodeRecord(record);
+  if (!bytes) return bytes.failure();
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot make " + folder + ": " + Errno(errno);
-    return false;
+    const int err = errno;
+    return base::Fail("cannot make " + folder + ": " + Errno(err), err);
   }
   std::string temp = folder + "/.record-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot write in " + folder + ": " + Errno(errno);
-    return false;
+    const int err = errno;
+    return base::Fail("cannot write in " + folder + ": " + Errno(err), err);
   }
   ::fchmod(fd, 0644);
   const bool written = WriteAll(fd, *bytes) && ::fsync(fd) == 0;
   const int write_err = errno;
   if (::close(fd) != 0 || !written) {
-    error = "cannot write in " + folder + ": " + Errno(written ? errno : write_err);
+    const int err = written ? errno : write_err;
     ::unlink(temp.c_str());
-    return false;
+    return base::Fail("cannot write in " + folder + ": " + Errno(err), err);
   }
   for (int n = 1; n <= kMaxSameName; ++n) {
-    name = RecordFileName(record.result.game_over, record.result.score, n);
+    std::string name = RecordFileName(record.result.game_over, record.result.score, n);
     const int err = RenameNoReplace(temp, folder + "/" + name);
     if (err == 0) {
       const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -145,34 +145,33 @@ bool WriteRecordFile(const std::string& folder, const Record& record, std::strin
         ::fsync(dir);
         ::close(dir);
       }
-      return true;
+      return name;
     }
     if (err != EEXIST) {
-      error = "cannot name " + folder + "/" + name + ": " + Errno(err);
-      break;
+      ::unlink(temp.c_str());
+      return base::Fail("cannot name " + folder + "/" + name + ": " + Errno(err), err);
     }
-    if (n == kMaxSameName)
-      error = "too many records named " + RecordFileName(record.result.game_over, record.result.score);
   }
   ::unlink(temp.c_str());
-  return false;
+  return base::Fail("too many records named " + RecordFileName(record.result.game_over, record.result.score));
 }
 
 // The whole file, refusing anything but a regular file of a record's size.
-std::optional<std::string> ReadRecordFile(const std::string& path, std::string& error) {
+base::Result<std::string> ReadRecordFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
+    const int err = errno;
+    return base::Fail(std::strerror(err), err);
   }
   struct stat st {};
-  std::optional<std::string> bytes;
+  base::Result<std::string> bytes = base::Fail("cannot read the whole file");
   if (::fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
+    const int err = errno;
+    bytes = base::Fail(std::strerror(err), err);
   } else if (!S_ISREG(st.st_mode)) {
-    error = "not a regular file";
+    bytes = base::Fail("not a regular file");
   } else if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
-    error = "larger than any record may be";
+    bytes = base::Fail("larger than any record may be");
   } else {
     std::string data(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
@@ -182,11 +181,7 @@ std::optional<std::string> ReadRecordFile(const std::string& path, std::string& 
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
-    if (got == data.size()) {
-      bytes = std::move(data);
-    } else {
-      error = "cannot read the whole file";
-    }
+    if (got == data.size()) bytes = std::move(data);
   }
   ::close(fd);
   return bytes;
@@ -235,11 +230,10 @@ void RecordStore::Run() {
     jobs_.pop_front();
     busy_ = true;
     lock.unlock();
-    std::string name, error;
-    if (WriteRecordFile(folder_, job.record, name, error)) {
+    if (const base::Result<std::string> name = WriteRecordFile(folder_, job.record)) {
       PruneRecords(folder_, job.table);
     } else {
-      std::fprintf(stderr, "potamop: game record not kept: %s\n", error.c_str());
+      std::fprintf(stderr, "potamop: game record not kept: %s\n", name.error().c_str());
     }
     lock.lock();
     busy_ = false;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
 #include "records/format.h"
 #include "scores/high_scores.h"
 
@@ -39,13 +40,13 @@ std::vector<std::string> RecordsToRemove(const std::vector<std::string>& names, 
                                          std::size_t recent = kRecentRecords);
 
 // Packs a record and writes it into `folder` (made when missing) through a
-// temporary file and a rename that never replaces a file; sets the name
-// written. False with a one-line reason on failure, leaving no file behind.
-bool WriteRecordFile(const std::string& folder, const Record& record, std::string& name, std::string& error);
+// temporary file and a rename that never replaces a file; gives the name
+// written, or a one-line reason on failure, leaving no file behind.
+base::Result<std::string> WriteRecordFile(const std::string& folder, const Record& record);
 
 // Reads a whole record file: only a regular file no larger than any record
-// may be; nothing with a one-line reason otherwise.
-std::optional<std::string> ReadRecordFile(const std::string& path, std::string& error);
+// may be; a one-line reason otherwise.
+base::Result<std::string> ReadRecordFile(const std::string& path);
 
 // Removes the records RecordsToRemove picks in `folder`.
 void PruneRecords(const std::string& folder, const HighScoreTable& table);

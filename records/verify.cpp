@@ -16,22 +16,25 @@ bool GameOver(const GameState& s) { return s.ScreenState == kPlay && s.PlayPhase
 
 Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
   Identity id;
-  const std::optional<Record> record = DecodeRecordOfEitherForm(bytes, max_frames, id.reason);
-  if (!record) return id;
+  const base::Result<Record> record = DecodeRecord(bytes, max_frames, Forms::kPackedOrUnpacked);
+  if (!record) {
+    id.reason = record.error();
+    return id;
+  }
+  id.digest = Digest(*record, &id.reason);
+  if (id.digest.empty()) return id;
   id.readable = true;
   id.rules = record->rules;
   id.frames = record->result.frames;
-  id.digest = Digest(*record);
   return id;
 }
 
 Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing drawing) {
   Verdict v;
-  std::string reason;
-  const std::optional<Record> record = DecodeRecordOfEitherForm(bytes, max_frames, reason);
+  const base::Result<Record> record = DecodeRecord(bytes, max_frames, Forms::kPackedOrUnpacked);
   if (!record) {
     v.kind = Verdict::Kind::kUnreadable;
-    v.reason = reason;
+    v.reason = record.error();
     return v;
   }
   const Record& r = *record;
@@ -50,8 +53,10 @@ Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing dr
   const GameState& s = rerun.State();
   std::size_t next_check = 0;
   for (std::int64_t frame = 1; frame <= frames; ++frame) {
-    if (!rerun.Step()) return mismatch(frame, "the inputs end early");  // DecodeRecord read them all once
-    if (frame == 1) v.digest = GameDigest(r, s, rerun.Seed());
+    if (!rerun.Step()) {
+      if (!rerun.Refusal().empty()) return mismatch(frame, rerun.Refusal());
+      return mismatch(frame, "the inputs end early");  // DecodeRecord read them all once
+    }
     if (IsCheckFrame(frame, frames) && StateCheck(s, rerun.Seed()) != r.checks[next_check++])
       return mismatch(frame, "the state differs from the record's check value");
     if (GameOver(s) && frame < frames)
@@ -66,6 +71,7 @@ Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing dr
     return mismatch(frames, "the stamp does not match the time of game over");
   v.kind = Verdict::Kind::kVerified;
   v.score = s.Score;
+  v.digest = rerun.Digest();
   return v;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/hex.h"
+
 namespace potamop::replay {
 
 namespace {
@@ -40,7 +42,6 @@ void AppendReal(std::string& out, double v) {
 }
 
 void AppendString(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   out += '"';
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
@@ -49,8 +50,8 @@ void AppendString(std::string& out, std::string_view bytes) {
       out += static_cast<char>(c);
     } else if (c < 32 || c > 126) {
       out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += base::HexDigitOf(c >> 4, true);
+      out += base::HexDigitOf(c, true);
     } else {
       out += static_cast<char>(c);
     }

@@ -8,9 +8,8 @@
 #include <exception>
 #include <memory>
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/record_folder.h"
-#include "assets/catalogue.h"
 #include "files/output_file.h"
 #include "platform/frame_timer.h"
 #include "platform/png_io.h"
@@ -139,11 +138,10 @@ class FramesDrawn {
   bool every_frame_;
 };
 
-// Before the first frame: the dump is opened and the pictures and the
-// headless display made. Returns 0, or the run's exit status when one of them
-// failed (2 for a dump that cannot be opened; then nothing has run).
-int OpenOutputs(const Options& options, DumpWriter& dump, ImageList& images,
-                std::unique_ptr<HeadlessDisplay>& display) {
+// Before the first frame: the dump is opened and the headless display made.
+// Returns 0, or the run's exit status when one of them failed (2 for a dump
+// that cannot be opened; then nothing has run).
+int OpenOutputs(const Options& options, DumpWriter& dump, std::unique_ptr<HeadlessDisplay>& display) {
   if (options.dump_path) {
     if (const base::Status opened = dump.Open(*options.dump_path); !opened) {
       std::fprintf(stderr, "%s\n", opened.error().c_str());
@@ -151,7 +149,6 @@ int OpenOutputs(const Options& options, DumpWriter& dump, ImageList& images,
     }
   }
   try {
-    images = LoadPictures();
     display = std::make_unique<HeadlessDisplay>(MakeFontCanvas());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "potamop-replay: %s\n", e.what());
@@ -185,23 +182,20 @@ int RunScript(const Script& script, const Options& options) {
   DumpWriter dump;
   // The main window's components, as the game's start-up makes them; the
   // sound device opens (or not) before the creation handler runs.
-  ImageList images;
   std::unique_ptr<HeadlessDisplay> display;
-  if (const int status = OpenOutputs(options, dump, images, display)) return status;
+  if (const int status = OpenOutputs(options, dump, display)) return status;
   ScriptedClock clock(script.clock, script.seed);
   SilentSound sound(script.sound);
   HeadlessShell shell;
   StderrErrors errors;
-  FrameTimer timer;
   RecordFolder record_folder(kHighScoreFile);
-  TForm1 form({.DXDraw1 = *display,
-               .DXTimer1 = timer,
-               .DXImageList1 = images,
-               .DXSound1 = sound,
-               .clock = clock,
-               .shell = shell,
-               .errors = errors,
-               .record_keeper = &record_folder});
+  GameWindow form({.display = *display,
+                   .sound = sound,
+                   .clock = clock,
+                   .shell = shell,
+                   .errors = errors,
+                   .record_keeper = &record_folder});
+  FrameTimer& timer = form.DXTimer1();
 
   std::uint64_t now_ms = 0;  // the timer's millisecond clock: the sum of the lags so far
   shell.toggle = [&] {
@@ -286,24 +280,21 @@ int RunScript(const Script& script, const Options& options) {
 
 int RunRecord(const records::Record& record, const Options& options) {
   DumpWriter dump;
-  ImageList images;
   std::unique_ptr<HeadlessDisplay> display;
-  if (const int status = OpenOutputs(options, dump, images, display)) return status;
+  if (const int status = OpenOutputs(options, dump, display)) return status;
   // Watching the record, as potamop --watch does: its state and generator,
   // no score file, no new record, the clock at its game over.
   records::FixedClock clock(record.result.game_over);
   SilentSound sound(record.start.sound_ready);
   HeadlessShell shell;
   StderrErrors errors;
-  FrameTimer timer;
-  TForm1 form({.DXDraw1 = *display,
-               .DXTimer1 = timer,
-               .DXImageList1 = images,
-               .DXSound1 = sound,
-               .clock = clock,
-               .shell = shell,
-               .errors = errors,
-               .watching = true});
+  GameWindow form({.display = *display,
+                   .sound = sound,
+                   .clock = clock,
+                   .shell = shell,
+                   .errors = errors,
+                   .watching = true});
+  FrameTimer& timer = form.DXTimer1();
   ShotTaker shots(options.shots);
   const FramesDrawn drawn(options.shots, {}, options.timedemo);
   std::int64_t frame = 0;
@@ -365,10 +356,9 @@ int ReplayMain(const std::vector<std::string>& args) {
     return 2;
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
-    std::string reason;
-    const auto record = records::DecodeRecordOfEitherForm(*text, records::kMaxFrames, reason);
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames, records::Forms::kPackedOrUnpacked);
     if (!record) {
-      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), reason.c_str());
+      std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), record.error().c_str());
       return 2;
     }
     return RunRecord(*record, *options);

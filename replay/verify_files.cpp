@@ -13,10 +13,9 @@ namespace potamop::replay {
 int VerifyFiles(const std::vector<std::string>& files) {
   int status = 0;
   for (const std::string& file : files) {
-    std::string error;
-    const auto bytes = records::ReadRecordFile(file, error);
+    const auto bytes = records::ReadRecordFile(file);
     if (!bytes) {
-      std::fprintf(stderr, "error: %s: %s\n", file.c_str(), error.c_str());
+      std::fprintf(stderr, "error: %s: %s\n", file.c_str(), bytes.error().c_str());
       status = 2;
       continue;
     }

@@ -13,7 +13,7 @@ test_pkgs="googletest libssl-dev libgtest-dev libgmock-dev libbenchmark-dev clan
 # own, the page in headless Chromium).
 # The server's HTTP side is Boost.Beast; cpp-httplib is the tests' and the
 # load bench's client.
-run_pkgs="$run_pkgs libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libutf8proc-dev"
+run_pkgs="$run_pkgs libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libutf8proc-dev zlib1g-dev"
 test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-selenium w3m"
 
 # The server's game viewer and the game in the browser: the rules built for

@@ -6,8 +6,9 @@
 
 namespace potamop::records {
 
-std::optional<std::string> PackBody(std::string_view body, int, std::string&) { return std::string(body); }
+base::Result<std::string> PackBody(std::string_view body, int) { return std::string(body); }
 
-bool UnpackBody(std::string_view, std::size_t, std::string&) { return false; }
+bool PackedBodyDeclares(std::string_view, std::size_t) { return false; }
+bool UnpackBody(std::string_view, char*, std::size_t) { return false; }
 
 }  // namespace potamop::records

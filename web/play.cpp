@@ -1,5 +1,6 @@
-// The game in the browser: the main window's own handlers (app/form1.h)
-// over the game's rules, drawing, table and record code, built for
+// The game in the browser: the main window's own handlers (built as every
+// program builds them, app/game_window.h) over the game's rules, drawing,
+// table and record code, built for
 // WebAssembly. The page's script (web/script/game.js) hands it the
 // pointer, the buttons and the keys between frames, runs its frames at 60
 // a second, puts the back surface on the canvas with the frame's texts
@@ -20,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/sound_keys.h"
 #include "assets/catalogue.h"
 #include "base/civil_days.h"
@@ -101,10 +102,9 @@ class PageRecords : public RecordKeeper {
  public:
   explicit PageRecords(std::int32_t game) : game_(game) {}
   void Keep(records::Record record, const HighScoreTable&) override {
-    std::string error;
-    const std::optional<std::string> bytes = records::EncodeRecord(record, error);
+    const base::Result<std::string> bytes = records::EncodeRecord(record);
     if (!bytes) {
-      std::fprintf(stderr, "potamop: game record not kept: %s\n", error.c_str());
+      std::fprintf(stderr, "potamop: game record not kept: %s\n", bytes.error().c_str());
       return;
     }
     potamop_record_kept(game_, bytes->data(), static_cast<std::uint32_t>(bytes->size()));
@@ -113,11 +113,6 @@ class PageRecords : public RecordKeeper {
  private:
   std::int32_t game_;
 };
-
-const ImageList& Pictures() {
-  static const ImageList pictures = LoadPictures();
-  return pictures;
-}
 
 // How a game starts: its number for the page, whether the sound device is
 // there, and for a script its seed and clock.
@@ -135,15 +130,13 @@ class Game : public Shell {
       : id_(start.id),
         errors_(start.id),
         records_(start.id),
-        form_({.DXDraw1 = platform_,
-               .DXTimer1 = timer_,
-               .DXImageList1 = Pictures(),
-               .DXSound1 = platform_,
-               .clock = clock_,
-               .shell = *this,
-               .errors = errors_,
-               .score_file = "game-" + std::to_string(start.id) + "/hisc.dat",
-               .record_keeper = &records_}),
+        window_({.display = platform_,
+                 .sound = platform_,
+                 .clock = clock_,
+                 .shell = *this,
+                 .errors = errors_,
+                 .score_file = "game-" + std::to_string(start.id) + "/hisc.dat",
+                 .record_keeper = &records_}),
         scripted_(start.scripted) {
     platform_.sound_ready = start.sound_ready;
     clock_.scripted = start.scripted;
@@ -154,17 +147,17 @@ class Game : public Shell {
   // Alt+F8: the display finalised, switched and initialised again, as the
   // window does; the page then goes to full screen or leaves it.
   void ToggleFullScreen() override {
-    form_.DisplayFinalized(now_ms_);
+    window_.DisplayFinalized(now_ms_);
     platform_.surface.Clear();
-    form_.DisplayInitialized(now_ms_);
+    window_.DisplayInitialized(now_ms_);
     if (!scripted_) potamop_full_screen(id_);
   }
   void QuitProgram() override { quit_ = true; }
   bool QuitRequested() const override { return quit_; }
 
-  TForm1& Form() { return form_; }
+  GameWindow& Window() { return window_; }
   WebPlatform& Platform() { return platform_; }
-  FrameTimer& Timer() { return timer_; }
+  FrameTimer& Timer() { return window_.DXTimer1(); }
   std::int64_t Frames() const { return frames_; }
 
   // Moves the timer's clock to `now_ms` (a handler about to run may read it).
@@ -173,20 +166,21 @@ class Game : public Shell {
   // Runs one frame at `now_ms` on the timer's clock, drawn or blind; false,
   // and nothing run, while the timer is off or paused.
   bool Step(std::uint64_t now_ms, bool drawn, bool can_draw) {
-    if (!timer_.Running()) return false;
+    FrameTimer& timer = window_.DXTimer1();
+    if (!timer.Running()) return false;
     platform_.BeginFrame();
     now_ms_ = now_ms;
-    lag_ = timer_.Fire(now_ms);
+    lag_ = timer.Fire(now_ms);
     if (frames_ > 0) clock_.elapsed_ms += lag_;  // the script's clock is the time of the first frame
     ++frames_;
     platform_.can_draw = can_draw;
-    form_.Timer(lag_, !drawn);
+    window_.Timer(lag_, !drawn);
     return true;
   }
   // A handler's error unwound it: the box its catch would show.
   void Failed(const char* what) { errors_.ShowError(ErrorBoxText(what)); }
   // After a frame's error ended it early.
-  void FrameEnded() { form_.FrameEnded(lag_, platform_.drew); }
+  void FrameEnded() { window_.FrameEnded(lag_, platform_.drew); }
 
  private:
   std::int32_t id_;
@@ -194,8 +188,7 @@ class Game : public Shell {
   PageClock clock_;
   PageErrors errors_;
   PageRecords records_;
-  FrameTimer timer_;
-  TForm1 form_;
+  GameWindow window_;
   bool scripted_;
   bool quit_ = false;
   std::uint64_t now_ms_ = 0;
@@ -252,18 +245,18 @@ PLAY_EXPORT(play_delete) void play_delete(Game* g) { delete g; }
 
 // The creation handler: reads the table (the first start's error box comes
 // from here), seeds the generator.
-PLAY_EXPORT(play_create) void play_create(Game* g) { g->Form().Create(); }
+PLAY_EXPORT(play_create) void play_create(Game* g) { g->Window().Create(); }
 // The display is there: frames run from now on (`now_ms` on the timer's clock).
 PLAY_EXPORT(play_display_init) void play_display_init(Game* g, std::uint32_t now_ms) {
   g->At(now_ms);
-  g->Form().DisplayInitialized(now_ms);
+  g->Window().DisplayInitialized(now_ms);
 }
 // The game ends as the window's does: the table written, the display
 // finalised.
 PLAY_EXPORT(play_destroy) void play_destroy(Game* g, std::uint32_t now_ms) {
   g->At(now_ms);
-  g->Form().Destroy();
-  g->Form().DisplayFinalized(now_ms);
+  g->Window().Destroy();
+  g->Window().DisplayFinalized(now_ms);
 }
 // A handler's error `what` (the throw's own text) unwound it: the error
 // box, as the handler's catch shows it.
@@ -281,21 +274,21 @@ PLAY_EXPORT(play_quit_requested) std::int32_t play_quit_requested(Game* g) {
 // --- input, between frames ---
 
 PLAY_EXPORT(play_move) void play_move(Game* g, std::int32_t x, std::int32_t y) {
-  g->Form().MouseMove(0, x, y);
+  g->Window().MouseMove(0, x, y);
 }
 // `button`: 0 left, 1 right, 2 middle.
 PLAY_EXPORT(play_down) void play_down(Game* g, std::int32_t button) {
   const auto b = button == 1   ? potamop::MouseButton::Right
                  : button == 2 ? potamop::MouseButton::Middle
                                : potamop::MouseButton::Left;
-  g->Form().MouseDown(b, 0, 0, 0);
+  g->Window().MouseDown(b, 0, 0, 0);
 }
 // A virtual-key code with ssShift | ssAlt | ssCtrl, at `now_ms` on the
 // timer's clock.
 PLAY_EXPORT(play_key) void play_key(Game* g, std::int32_t key, std::int32_t shift, std::uint32_t now_ms) {
   g->At(now_ms);
   std::uint16_t vk = static_cast<std::uint16_t>(key);
-  g->Form().KeyDown(vk, static_cast<unsigned>(shift));
+  g->Window().KeyDown(vk, static_cast<unsigned>(shift));
 }
 
 // --- frames ---
@@ -323,13 +316,13 @@ PLAY_EXPORT(play_sound_count) std::int32_t play_sound_count(Game* g) {
 PLAY_EXPORT(play_sounds) const std::int32_t* play_sounds(Game* g) { return g->Platform().sounds.data(); }
 
 // What the page shows beside the picture: the screen and the score.
-PLAY_EXPORT(play_screen) std::int32_t play_screen(Game* g) { return g->Form().State().ScreenState; }
-PLAY_EXPORT(play_score) std::int32_t play_score(Game* g) { return g->Form().State().Score; }
+PLAY_EXPORT(play_screen) std::int32_t play_screen(Game* g) { return g->Window().State().ScreenState; }
+PLAY_EXPORT(play_score) std::int32_t play_score(Game* g) { return g->Window().State().Score; }
 
 // The table as hisc.dat holds it (20 lines, CR LF), for the page to keep
 // when it is hidden or closed; its length is play_handed_length().
 PLAY_EXPORT(play_table) const char* play_table(Game* g) {
-  return potamop::web::HandOut(potamop::FormatHighScores(g->Form().State().HighScores));
+  return potamop::web::HandOut(potamop::FormatHighScores(g->Window().State().HighScores));
 }
 PLAY_EXPORT(play_handed_length) std::int32_t play_handed_length() {
   return static_cast<std::int32_t>(potamop::web::handed_out.size());

@@ -47,7 +47,8 @@ class Viewer {
       : record_(std::move(record)),
         clock_(record_.result.game_over),
         pictures_(LoadPictures()),
-        playback_(std::in_place, record_) {
+        playback_(std::in_place, record_),
+        digester_(record_.rules) {
     platform_.sound_ready = record_.start.sound_ready;
     Restart();
   }
@@ -58,6 +59,7 @@ class Viewer {
     const std::optional<std::int32_t> lag = playback_->NextFrame(*state_);
     if (!lag) return false;
     ++frame_;
+    if (frame_ == digested_to_ + 1) digester_.BeforeFrame(frame_, *state_);
     now_ms_ += static_cast<std::uint64_t>(*lag);
     timer_.Fire(now_ms_);
     FrameContext ctx{*state_,   random_, platform_.surface,    platform_.canvas,
@@ -68,12 +70,17 @@ class Viewer {
   }
 
   // After each frame, whether it ran through or ended in an error: the
-  // digest after the set-up frame, the check value, a snapshot.
+  // digest, the check value, a snapshot.
   void FrameEnded() {
-    // The set-up frame runs again after every seek to the start; the game,
-    // and so its digest, stays the same.
-    if (frame_ == 1 && digest_.empty()) digest_ = records::GameDigest(record_, *state_, random_.seed);
     const std::int64_t frames = record_.result.frames;
+    // The digest takes each frame once, in order: frames run again after a
+    // seek back are the same frames, and a seek goes forward only to a
+    // frame run before.
+    if (frame_ == digested_to_ + 1) {
+      digester_.AfterFrame(frame_, *state_, random_.seed);
+      digested_to_ = frame_;
+      if (frame_ == frames) digest_ = digester_.Hex();
+    }
     if (records::IsCheckFrame(frame_, frames)) {
       const std::size_t i = frame_ % records::kCheckEvery == 0
                                 ? static_cast<std::size_t>(frame_ / records::kCheckEvery - 1)
@@ -141,7 +148,9 @@ class Viewer {
   std::int64_t frame_ = 0;
   std::int64_t checked_to_ = 0;
   std::int64_t first_mismatch_ = 0;
-  std::string digest_;
+  records::GameDigester digester_;
+  std::int64_t digested_to_ = 0;
+  std::string digest_;  // once the last frame has run
   std::vector<Snapshot> snapshots_;
 };
 
@@ -178,11 +187,10 @@ __attribute__((export_name("viewer_load"))) std::int32_t viewer_load(const char*
                                                                      std::uint32_t length) {
   using namespace potamop;
   viewer.reset();
-  std::string reason;
-  std::optional<records::Record> record =
-      records::DecodeUnpackedRecord(std::string_view(bytes, length), records::kMaxFrames, reason);
+  base::Result<records::Record> record =
+      records::DecodeUnpackedRecord(std::string_view(bytes, length), records::kMaxFrames);
   if (!record) {
-    web::load_error = reason;
+    web::load_error = record.error();
     return 0;
   }
   viewer = std::make_unique<web::Viewer>(std::move(*record));
@@ -227,7 +235,7 @@ __attribute__((export_name("viewer_sounds"))) const std::int32_t* viewer_sounds(
 
 // The proof so far: the last frame whose check value was compared, the
 // first whose value differed (0: none), and the game's digest (64 hex
-// digits once the set-up frame has run).
+// digits once the last frame has run, empty before).
 __attribute__((export_name("viewer_checked_to"))) std::int32_t viewer_checked_to() {
   return static_cast<std::int32_t>(viewer->CheckedTo());
 }

@@ -105,7 +105,7 @@ void Bench(const std::string& folder, std::int64_t entries) {
   std::int64_t now_us = 1900000000LL * 1000000;
   std::int64_t last = 0;  // the entry in last place: the latest of score 0
   auto add = [&](std::int32_t score) {
-    const auto placed = store->Add(Submission{"bench", score, false, ++now_us, {}, 0, {}, {}});
+    const auto placed = store->Add(Submission{"bench", score, false, ++now_us, {}, 0, {}, {}, {}, {}});
     if (!placed) std::exit(1);
     return placed->id;
   };

@@ -5,14 +5,16 @@
 //
 //   ranking_load --port P [--base /ranking] [--clients 8] [--count 500]
 //                [--seconds 120] [--record FILE]... [--ids FILE] [--check DB_URL]
-//                [--get PATH]
-//   ranking_load --check DB_URL --ids FILE
+//                [--get PATH] [--names PREFIX]
+//   ranking_load --check DB_URL --ids FILE [--names PREFIX]
 //
 // Typed scores by default; with --record, each client sends the records in
 // turn instead (each proven once, 409 after that); with --get, each asks for
 // PATH (under --base) instead, as readers of the board do. Every submission comes
 // under an X-Forwarded-For of its own, as through a proxy from many players,
-// so the per-client limit does not hold the benchmark back.
+// so the per-client limit does not hold the benchmark back. Each entry is
+// named PREFIX-CLIENT-N (PREFIX "load" unless --names says otherwise), so
+// that loads of different prefixes on one board are told apart.
 #include <httplib.h>
 
 #include <algorithm>
@@ -47,6 +49,7 @@ struct Settings {
   std::string ids;
   std::string check;
   std::string get;
+  std::string names = "load";
 };
 
 struct Tally {
@@ -76,7 +79,7 @@ void Client(const Settings& s, int c, const std::vector<std::string>& records, T
     const std::string address =
         "10." + std::to_string(100 + c) + "." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
     const httplib::Headers headers = {{"X-Forwarded-For", address}};
-    const std::string name = "load-" + std::to_string(c) + "-" + std::to_string(i);
+    const std::string name = s.names + "-" + std::to_string(c) + "-" + std::to_string(i);
     const auto start = Clock::now();
     const httplib::Result r = [&] {
       if (!s.get.empty()) return http.Get((s.base + s.get).c_str(), headers);
@@ -106,8 +109,8 @@ void Client(const Settings& s, int c, const std::vector<std::string>& records, T
 }
 
 // Every id answered 201 is on the board once, under its name; no name of
-// the load is on the board twice.
-int Check(const std::string& db, const std::string& ids_file) {
+// the load (of its prefix) is on the board twice.
+int Check(const std::string& db, const std::string& ids_file, const std::string& prefix) {
   std::map<std::int64_t, std::string> answered;
   std::ifstream in(ids_file);
   std::int64_t id;
@@ -124,7 +127,7 @@ int Check(const std::string& db, const std::string& ids_file) {
   std::map<std::string, int> per_name;
   for (const auto& e : store->Top(INT64_MAX)) {
     stored[e.id] = e.name;
-    if (e.name.starts_with("load-")) per_name[e.name]++;
+    if (e.name.starts_with(prefix + "-")) per_name[e.name]++;
   }
   int lost = 0;
   int doubled = 0;
@@ -170,12 +173,14 @@ int main(int argc, char** argv) {
       s.check = v;
     else if (a == "--get")
       s.get = v;
+    else if (a == "--names")
+      s.names = v;
     else {
       std::fprintf(stderr, "ranking_load: unknown option %s\n", a.c_str());
       return 2;
     }
   }
-  if (s.port == 0) return s.check.empty() || s.ids.empty() ? 2 : Check(s.check, s.ids);
+  if (s.port == 0) return s.check.empty() || s.ids.empty() ? 2 : Check(s.check, s.ids, s.names);
 
   std::vector<std::string> records;
   for (const auto& path : s.records) records.push_back(ReadFile(path));
@@ -208,7 +213,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   if (!s.check.empty() && !s.ids.empty()) {
     tally.ids.close();
-    return Check(s.check, s.ids);
+    return Check(s.check, s.ids, s.names);
   }
   return 0;
 }

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/record_folder.h"
-#include "assets/catalogue.h"
 #include "records/format.h"
 #include "records/sha256.h"
 #include "records/store.h"
@@ -59,33 +58,30 @@ struct GameRun {
 GameRun PlayGame(const fs::path& dir, Style style, std::int64_t play_frames, bool keep_records,
                  std::uint32_t seed) {
   replay::HeadlessDisplay display(MakeFontCanvas());
-  static const ImageList pictures = LoadPictures();
   replay::ScriptedClock clock({2026, 12, 16, 9, 30, 0}, seed);
   replay::SilentSound sound(true);
   replay::HeadlessShell shell;
   replay::StderrErrors errors;
-  FrameTimer timer;
   const std::string score_file = (dir / "hisc.dat").string();
   RecordFolder folder(score_file);
-  Form1Components c{.DXDraw1 = display,
-                    .DXTimer1 = timer,
-                    .DXImageList1 = pictures,
-                    .DXSound1 = sound,
-                    .clock = clock,
-                    .shell = shell,
-                    .errors = errors,
-                    .score_file = score_file,
-                    .record_keeper = keep_records ? &folder : nullptr};
+  const GameHost host{.display = display,
+                      .sound = sound,
+                      .clock = clock,
+                      .shell = shell,
+                      .errors = errors,
+                      .score_file = score_file,
+                      .record_keeper = keep_records ? &folder : nullptr};
   GameRun run;
   std::vector<double> times, cpu;
   {
     HighScoreTable table;
     FillDefaultScores(table);
-    SaveHighScores(table, c.score_file);
+    SaveHighScores(table, host.score_file);
   }
   std::int64_t over_at = -1;
   {
-    TForm1 form(c);
+    GameWindow form(host);
+    FrameTimer& timer = form.DXTimer1();
     form.Create();
     form.DisplayInitialized(0);
     std::uint16_t up = VK_UP;
@@ -183,7 +179,9 @@ int main(int argc, char** argv) {
                             : fs::temp_directory_path() / ("records-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
 
-  std::printf("| game | frames | score | record bytes |\n|---|---:|---:|---:|\n");
+  std::printf(
+      "| game | frames | score | record bytes | body unpacked | unpacked / packed |\n"
+      "|---|---:|---:|---:|---:|---:|\n");
   struct Sized {
     const char* name;
     Style style;
@@ -197,8 +195,11 @@ int main(int argc, char** argv) {
     const fs::path dir = Fresh(root, "size");
     const GameRun run = PlayGame(dir, g.style, g.play, true, 7);
     const fs::path rec = OnlyRecord(dir);
-    std::printf("| %s | %lld | %d | %ju |\n", g.name, static_cast<long long>(run.frames), run.score,
-                static_cast<std::uintmax_t>(fs::file_size(rec)));
+    const std::string file = records::ReadRecordFile(rec.string()).value_or("");
+    const auto header = records::CheckRecordHeader(file, records::kMaxFrames);
+    const std::size_t body = header ? header->body_bytes : 0;
+    std::printf("| %s | %lld | %d | %zu | %zu | %.1f |\n", g.name, static_cast<long long>(run.frames),
+                run.score, file.size(), body, static_cast<double>(body) / static_cast<double>(file.size()));
     if (g.style == Style::kHuman) {
       long_record = root / "long.pmr";
       fs::copy_file(rec, long_record, fs::copy_options::overwrite_existing);
@@ -208,8 +209,7 @@ int main(int argc, char** argv) {
   // Proving: the long record, blind as the proof runs it and with every
   // frame's pictures drawn as re-runs used to; CPU time, so that other
   // programs on the machine do not slow either down.
-  std::string error;
-  const std::string bytes = records::ReadRecordFile(long_record.string(), error).value_or("");
+  const std::string bytes = records::ReadRecordFile(long_record.string()).value_or("");
   const auto prove = [&](records::Drawing drawing, records::Verdict& v) {
     double best = 0;
     for (int i = 0; i < 5; ++i) {

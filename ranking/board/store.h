@@ -46,7 +46,15 @@ struct Submission {
   std::string digest;  // the game's content (proven only; empty for typed)
   std::int64_t frames = 0;
   std::string rules;
-  std::string record;  // the record's bytes as sent (proven only)
+  std::string record;                       // the record's bytes as sent (proven only)
+  std::string sent;                         // hex SHA-256 of those bytes (proven only)
+  std::optional<std::uint32_t> start_seed;  // the generator its game started from (proven only)
+};
+
+// A proven entry whose game started from a given generator, with its record.
+struct SameStart {
+  std::int64_t id = 0;
+  std::string record;
 };
 
 // One entry with all the board knows of it, for the entry's own page.
@@ -145,6 +153,11 @@ class Store {
                                           std::int64_t limit) = 0;
   // True when a proven entry of the game with this digest is on the board.
   virtual bool HasDigest(const std::string& digest) = 0;
+  // Whether a record of exactly these bytes (their hex SHA-256) is on the
+  // board.
+  virtual bool HasSent(const std::string& sent) = 0;
+  // Up to `most` proven entries whose games started from `seed`, best first.
+  virtual std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) = 0;
   // Counts one submission of `client` at `now_us` (microseconds since 1970
   // UTC), unless the client already made `most` in the `window_us` before:
   // then false, and nothing counted. Every server on the database shares the

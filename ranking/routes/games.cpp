@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 
+#include "ranking/http/gzip.h"
 #include "ranking/routes/links.h"
 #include "ranking/routes/path.h"
 #include "ranking/routes/query.h"
@@ -106,17 +108,35 @@ Plan Game(Site& site, Asked& asked) {
             return respond(std::move(res));
           }
           case GameAddress::Kind::kUnpacked: {
-            const std::optional<std::string> bytes = site.store.RecordBytes(id);
-            if (!bytes) return not_found();
-            std::string reason;
-            std::optional<std::string> unpacked =
-                records::UnpackRecordFile(*bytes, records::kMaxFrames, reason);
-            if (!unpacked) {
-              std::fprintf(stderr, "potamop-ranking: entry %lld's record cannot be read: %s\n",
-                           static_cast<long long>(id), reason.c_str());
-              return not_found();
+            // Unpacked once and kept gzipped: the viewer's form is several
+            // times the record's, and a crowd of watchers costs one unpacking.
+            std::shared_ptr<const std::string> gzipped = site.unpacked.Kept(id);
+            std::optional<std::string> unpacked;
+            if (!gzipped) {
+              const std::optional<std::string> bytes = site.store.RecordBytes(id);
+              if (!bytes) return not_found();
+              base::Result<std::string> read =
+                  records::UnpackRecordFile(*bytes, records::kMaxFrames, records::Forms::kPackedOrUnpacked);
+              if (!read) {
+                std::fprintf(stderr, "potamop-ranking: entry %lld's record cannot be read: %s\n",
+                             static_cast<long long>(id), read.error().c_str());
+                return not_found();
+              }
+              unpacked = std::move(*read);
+              gzipped = std::make_shared<const std::string>(Gzip(*unpacked));
+              site.unpacked.Keep(id, gzipped);
             }
-            return respond(BytesAnswer(std::move(*unpacked), "application/octet-stream"));
+            HttpResponse res;
+            if (AcceptsGzip(asked.req)) {
+              res = BytesAnswer(*gzipped, "application/octet-stream");
+              res.headers.emplace_back("Content-Encoding", "gzip");
+            } else {
+              if (!unpacked) unpacked = Gunzip(*gzipped, records::kMaxBodyBytes + records::kMaxFileBytes);
+              if (!unpacked) return not_found();
+              res = BytesAnswer(std::move(*unpacked), "application/octet-stream");
+            }
+            res.headers.emplace_back("Vary", "Accept-Encoding");
+            return respond(std::move(res));
           }
           case GameAddress::Kind::kStill: {
             if (const auto png = site.stills.Kept(id)) return respond(BytesAnswer(*png, "image/png"));

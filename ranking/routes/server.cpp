@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "ranking/board/clock.h"
@@ -77,6 +78,12 @@ void Guard(const Site& site, const HttpRequest& req, const RefusalForm& form, co
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
     respond(Refused(form, site.config.base, req, Refusal::kStoreDown));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "potamop-ranking: out of memory for %s\n", req.path.substr(0, 200).c_str());
+    respond(RefusalJson(Refusal::kOutOfMemory));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-ranking: %s failed: %s\n", req.path.substr(0, 200).c_str(), e.what());
+    respond(RefusalJson(Refusal::kServerFault));
   }
 }
 
@@ -88,7 +95,7 @@ RankingServer::RankingServer(Store& store, Prover prover, ServerConfig config)
               config_.proofs_waiting),
       stills_(config_.stills, config_.make_canvas),
       submissions_(store, std::move(prover), proofs_, [] { return NowMicros(); }),
-      site_{config_, store_, submissions_, stills_},
+      site_{config_, store_, submissions_, stills_, unpacked_},
       routes_(RoutesUnder(config_.base)),
       views_(kViewsPerMinute, std::chrono::minutes(1)),
       pool_(std::max<std::size_t>(1, config_.store_threads)),
@@ -155,6 +162,20 @@ HttpResponse RankingServer::ErrorAnswer(int status, const HttpRequest& head) con
 }
 
 void RankingServer::Handle(HttpRequest req, Respond respond) {
+  // Memory or anything else that fails before the request's own work is
+  // under way ends this request, never the server.
+  try {
+    Dispatch(std::move(req), respond);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "potamop-ranking: out of memory for a request\n");
+    respond(RefusalJson(Refusal::kOutOfMemory));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-ranking: a request failed: %s\n", e.what());
+    respond(RefusalJson(Refusal::kServerFault));
+  }
+}
+
+void RankingServer::Dispatch(HttpRequest req, const Respond& respond) {
   const Route* route = nullptr;
   std::string rest;
   for (const Route& r : routes_) {
@@ -177,15 +198,17 @@ void RankingServer::Handle(HttpRequest req, Respond respond) {
   }
   HttpHeaders query = ParseForm(req.query);
   auto answer = [this, view = route->view, handler = route->handler,
-                 asked = Asked{std::move(req), std::move(query), std::move(rest)},
-                 respond = std::move(respond)]() mutable {
+                 asked = Asked{std::move(req), std::move(query), std::move(rest)}, respond]() mutable {
     // Each route's own answer, or its plan: the page view counted, then the
-    // board read, a failure of it refused as the route refuses.
-    Plan plan = handler(site_, asked);
-    if (plan.answer) return respond(std::move(*plan.answer));
-    if (view && !views_.Allow(ClientOf(asked.req), RateLimit::Clock::now()))
-      return respond(Refused(plan.refusals, config_.base, asked.req, Refusal::kTooManyViews));
-    Guard(site_, asked.req, plan.refusals, respond, [&] { plan.serve(respond); });
+    // board read, a failure of it refused as the route refuses. Whatever
+    // goes wrong ends this request's answer, never the server.
+    Guard(site_, asked.req, RefusalForm{}, respond, [&] {
+      Plan plan = handler(site_, asked);
+      if (plan.answer) return respond(std::move(*plan.answer));
+      if (view && !views_.Allow(ClientOf(asked.req), RateLimit::Clock::now()))
+        return respond(Refused(plan.refusals, config_.base, asked.req, Refusal::kTooManyViews));
+      Guard(site_, asked.req, plan.refusals, respond, [&] { plan.serve(respond); });
+    });
   };
   if (!route->on_pool) return answer();
   boost::asio::post(pool_, std::move(answer));

@@ -49,6 +49,7 @@ class RankingServer {
   struct Route;
   static std::vector<Route> RoutesUnder(const std::string& base);
   void Handle(HttpRequest req, Respond respond);
+  void Dispatch(HttpRequest req, const Respond& respond);
   std::size_t BodyLimit(const HttpRequest& head) const;
   HttpResponse ErrorAnswer(int status, const HttpRequest& head) const;
 
@@ -56,6 +57,7 @@ class RankingServer {
   ServerConfig config_;
   ProofQueue proofs_;
   Stills stills_;
+  KeptBytes unpacked_{8 << 20, 256};
   Submissions submissions_;
   Site site_;
   std::vector<Route> routes_;

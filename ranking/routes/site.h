@@ -17,6 +17,7 @@
 #include "ranking/board/store.h"
 #include "ranking/http/transport.h"
 #include "ranking/routes/answers.h"
+#include "ranking/submissions/kept.h"
 #include "ranking/submissions/stills.h"
 #include "ranking/submissions/submissions.h"
 
@@ -50,6 +51,7 @@ struct Site {
   Store& store;
   Submissions& submissions;
   Stills& stills;
+  KeptBytes& unpacked;  // records unpacked for the viewer, gzipped
 };
 
 // One request as its handler has it.

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <random>
+#include <set>
 
+#include "base/hex.h"
 #include "base/utf8.h"
+#include "records/format.h"
+#include "records/sha256.h"
+#include "records/verify.h"
 
 namespace potamop::ranking {
 
@@ -51,9 +56,10 @@ const std::string& PlaceSql() {
 // its id and place come back. A game on the board already goes in nowhere.
 const std::string& InsertSql() {
   static const std::string sql =
-      "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, record, tie)"
+      "INSERT INTO entries (name, score, verified, submitted, digest, frames, rules, record, sent, "
+      "start_seed, tie)"
       " VALUES (?1, ?2, ?3, (SELECT CASE WHEN MAX(submitted) > CAST(?4 AS BIGINT) THEN MAX(submitted)"
-      " ELSE CAST(?4 AS BIGINT) END FROM entries WHERE score = ?2), ?5, ?6, ?7, ?8,"
+      " ELSE CAST(?4 AS BIGINT) END FROM entries WHERE score = ?2), ?5, ?6, ?7, ?8, ?9, ?10,"
       " (SELECT n FROM board_counts WHERE level = 3 AND bucket = ?2))"
       " ON CONFLICT (digest) DO NOTHING RETURNING id, " +
       PlaceOf("entries");
@@ -194,8 +200,41 @@ class WriteTransaction {
 
 }  // namespace
 
+namespace {
+
+// Adds a column unless the table has it already.
+void AddColumn(SqlConnection& c, const SqlDialect& d, const char* table, const char* column,
+               const char* type) {
+  {
+    Query q(c, d.has_column);
+    q->Bind(1, std::string_view(table));
+    q->Bind(2, std::string_view(column));
+    if (q->Step() && q->Int(0) != 0) return;
+  }
+  c.Exec(Cat({"ALTER TABLE ", table, " ADD COLUMN ", column, " ", type}));
+}
+
+}  // namespace
+
+const std::vector<BoardTable>& BoardTables() {
+  static const std::vector<BoardTable> tables = {
+      {"entries", "id",
+       "id:n name:t score:i verified:b submitted:i digest:t frames:i rules:t record:x tie:i sent:t "
+       "start_seed:i"},
+      {"board_counts", "level, bucket", "level:i bucket:i n:i"},
+      {"recent_submissions", "client, at", "client:t at:i"},
+      {"board_keys", "purpose", "purpose:t k:x"},
+  };
+  return tables;
+}
+
 void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
   WriteTransaction tx(c, d);
+  MigrateWithin(c, d);
+  tx.Commit();
+}
+
+void MigrateWithin(SqlConnection& c, const SqlDialect& d) {
   if (*d.migration_lock != '\0') c.Exec(d.migration_lock);
   c.Exec("CREATE TABLE IF NOT EXISTS ranking_schema (version INTEGER NOT NULL)");
   std::int64_t version = 0;
@@ -262,13 +301,55 @@ void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
     add->BindBytes(1, key);
     add->Step();
   }
+  if (version < 7) {
+    // Each proven entry keeps the hash of its record's bytes as sent (a
+    // second sending of them is known before any re-run) and the generator
+    // its game started from (the games that may be copies of it). Their
+    // digests are worked out again as the game's digest is now taken, over
+    // what play reads only; of two old entries of one game the first takes
+    // it and the other keeps its old one, both keeping their places.
+    AddColumn(c, d, "entries", "sent", "TEXT");
+    AddColumn(c, d, "entries", "start_seed", "BIGINT");
+    c.Exec("CREATE INDEX IF NOT EXISTS entries_sent ON entries (sent) WHERE sent IS NOT NULL");
+    c.Exec("CREATE INDEX IF NOT EXISTS entries_start ON entries (start_seed) WHERE start_seed IS NOT NULL");
+    std::vector<std::int64_t> kept;
+    {
+      Query q(c, "SELECT id FROM entries WHERE record IS NOT NULL ORDER BY id");
+      while (q->Step()) kept.push_back(q->Int(0));
+    }
+    std::set<std::string> digests;
+    for (const std::int64_t id : kept) {
+      std::string record;
+      {
+        Query q(c, "SELECT record FROM entries WHERE id = ?1");
+        q->Bind(1, id);
+        if (q->Step()) record = q->Bytes(0);
+      }
+      const auto hash = records::Sha256(record);
+      const records::Identity game = records::IdentifyRecord(record, records::kMaxFrames);
+      const base::Result<records::Record> read = records::DecodeRecord(record, records::kMaxFrames);
+      // A record the reader now refuses, or a second of one game, keeps
+      // the digest it had: unique, and never the same as one taken now.
+      const bool first = game.readable && digests.insert(game.digest).second;
+      Query set(c, first ? "UPDATE entries SET sent = ?2, start_seed = ?3, digest = ?4 WHERE id = ?1"
+                         : "UPDATE entries SET sent = ?2, start_seed = ?3 WHERE id = ?1");
+      set->Bind(1, id);
+      set->Bind(2, base::Hex(hash.data(), hash.size()));
+      if (read) {
+        set->Bind(3, std::int64_t{read->start.seed});
+      } else {
+        set->BindNull(3);
+      }
+      if (first) set->Bind(4, game.digest);
+      set->Step();
+    }
+  }
   if (version < kSchemaVersion) {
     c.Exec("DELETE FROM ranking_schema");
     Query set(c, "INSERT INTO ranking_schema (version) VALUES (?1)");
     set->Bind(1, std::int64_t{kSchemaVersion});
     set->Step();
   }
-  tx.Commit();
 }
 
 void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& s) {
@@ -279,7 +360,9 @@ void EnterOnBoard(std::vector<SqlCall>& calls, const Submission& s) {
       InsertSql(),
       {s.name, std::int64_t{s.score}, std::int64_t{s.verified ? 1 : 0}, s.submitted_us, digest,
        proven ? SqlValue(s.frames) : SqlValue(nullptr), proven ? SqlValue(s.rules) : SqlValue(nullptr),
-       proven && !s.record.empty() ? SqlValue(SqlBytes{s.record}) : SqlValue(nullptr)},
+       proven && !s.record.empty() ? SqlValue(SqlBytes{s.record}) : SqlValue(nullptr),
+       proven && !s.sent.empty() ? SqlValue(s.sent) : SqlValue(nullptr),
+       proven && s.start_seed ? SqlValue(std::int64_t{*s.start_seed}) : SqlValue(nullptr)},
       2,
       {}});
 }
@@ -525,6 +608,61 @@ bool DigestOnBoard(SqlConnection& c, const std::string& digest) {
   Query q(c, "SELECT 1 FROM entries WHERE digest = ?1");
   q->Bind(1, digest);
   return q->Step();
+}
+
+bool SentOnBoard(SqlConnection& c, const std::string& sent) {
+  Query q(c, "SELECT 1 FROM entries WHERE sent = ?1");
+  q->Bind(1, sent);
+  return q->Step();
+}
+
+std::vector<SameStart> StartedFromOnBoard(SqlConnection& c, std::uint32_t seed, std::int64_t most) {
+  Query q(c,
+          "SELECT id, record FROM entries WHERE start_seed = ?1 AND record IS NOT NULL"
+          " ORDER BY score DESC, submitted, id LIMIT ?2");
+  q->Bind(1, std::int64_t{seed});
+  q->Bind(2, most);
+  std::vector<SameStart> found;
+  while (q->Step()) found.push_back(SameStart{q->Int(0), q->Bytes(1)});
+  return found;
+}
+
+Faults<CountFault> CountFaultsOnBoard(SqlConnection& c, std::int64_t most) {
+  // The entries counted once per score from the board's index, then summed
+  // into each level's buckets beside the counts kept.
+  Query q(c,
+          "WITH scores AS (SELECT score, COUNT(*) AS n FROM entries GROUP BY score)"
+          " SELECT level, bucket, SUM(kept), SUM(counted), COUNT(*) OVER () FROM ("
+          "SELECT level, bucket, n AS kept, 0 AS counted FROM board_counts"
+          " UNION ALL SELECT 0, score >> 24, 0, n FROM scores"
+          " UNION ALL SELECT 1, score >> 16, 0, n FROM scores"
+          " UNION ALL SELECT 2, score >> 8, 0, n FROM scores"
+          " UNION ALL SELECT 3, score, 0, n FROM scores) AS c"
+          " GROUP BY level, bucket HAVING SUM(kept) <> SUM(counted) ORDER BY level, bucket LIMIT ?1");
+  q->Bind(1, most);
+  Faults<CountFault> faults;
+  while (q->Step()) {
+    faults.first.push_back(CountFault{q->Int(0), q->Int(1), q->Int(2), q->Int(3)});
+    faults.total = q->Int(4);
+  }
+  return faults;
+}
+
+Faults<TieFault> TieFaultsOnBoard(SqlConnection& c, std::int64_t most) {
+  // Each entry's rank among its equals is its place among them in the
+  // board's order, as it was when it went in (none is ever dated before an
+  // equal one entered earlier).
+  Query q(c,
+          "SELECT id, tie, counted, COUNT(*) OVER () FROM (SELECT id, tie, ROW_NUMBER() OVER"
+          " (PARTITION BY score ORDER BY submitted, id) AS counted FROM entries) AS t"
+          " WHERE tie <> counted ORDER BY id LIMIT ?1");
+  q->Bind(1, most);
+  Faults<TieFault> faults;
+  while (q->Step()) {
+    faults.first.push_back(TieFault{q->Int(0), q->Int(1), q->Int(2)});
+    faults.total = q->Int(3);
+  }
+  return faults;
 }
 
 void CountRecent(std::vector<SqlCall>& calls, const std::string& client, std::int64_t now_us,

@@ -22,6 +22,24 @@ namespace potamop::ranking {
 // Creates the board or brings an older one up to kSchemaVersion, in one
 // transaction; a database of a newer version is refused (StoreError).
 void MigrateBoard(SqlConnection& connection, const SqlDialect& dialect);
+// The same inside a write transaction the caller holds (a copy makes the
+// board and fills it in one).
+void MigrateWithin(SqlConnection& connection, const SqlDialect& dialect);
+
+// A table of the board as a copy reads and writes it: its name, the columns
+// its rows are read in the order of (rows alike in them are read together),
+// and each column with its kind: i an integer, n an integer the database
+// draws (an id: the copy draws on from where the original stopped), t text,
+// b a flag, x binary data.
+struct BoardTable {
+  const char* name;
+  const char* order;    // "level, bucket"
+  const char* columns;  // "level:i bucket:i n:i"
+};
+// Every table of the board but ranking_schema (the migration writes its
+// row): a table or column a migration adds is added here too, or a copy
+// refuses the board.
+const std::vector<BoardTable>& BoardTables();
 
 // The writes, as statements added to a transaction's calls (run together,
 // SqlConnection::RunTogether), and what they gave once run. The caller
@@ -46,6 +64,8 @@ void ForgetRecent(std::vector<SqlCall>& calls, std::int64_t since_us);
 std::optional<std::int64_t> PlaceOnBoard(SqlConnection& connection, std::int64_t id);
 std::vector<Entry> TopOfBoard(SqlConnection& connection, std::int64_t limit);
 bool DigestOnBoard(SqlConnection& connection, const std::string& digest);
+bool SentOnBoard(SqlConnection& connection, const std::string& sent);
+std::vector<SameStart> StartedFromOnBoard(SqlConnection& connection, std::uint32_t seed, std::int64_t most);
 std::optional<EntryDetail> FindOnBoard(SqlConnection& connection, std::int64_t id);
 std::optional<std::string> RecordOnBoard(SqlConnection& connection, std::int64_t id);
 // The key that signs the board's links (ranking/board/added.h).
@@ -75,9 +95,31 @@ struct SqlRead {
 std::vector<SqlRead> BoardReads(const SqlDialect& dialect, std::int64_t now_us, const PageCursor& deep,
                                 const std::string& name, const std::string& prefix);
 
+// What a check of the board finds kept against what its entries give: a
+// count per score (at its level and bucket, as EnterOnBoard keeps them) or
+// an entry's rank among its equal scores that disagree. The first `most`
+// in order, and how many there are.
+struct CountFault {
+  std::int64_t level = 0, bucket = 0, kept = 0, counted = 0;
+};
+struct TieFault {
+  std::int64_t id = 0, kept = 0, counted = 0;
+};
+template <typename Fault>
+struct Faults {
+  std::vector<Fault> first;
+  std::int64_t total = 0;
+};
+Faults<CountFault> CountFaultsOnBoard(SqlConnection& connection, std::int64_t most);
+Faults<TieFault> TieFaultsOnBoard(SqlConnection& connection, std::int64_t most);
+
 // The two databases' words, as their stores use them.
 SqlDialect SqliteDialect();
 SqlDialect PostgresDialect();
+// Their connections with those words: a SQLite file (created when missing)
+// or a PostgreSQL database by its URL.
+SqlBackend SqliteBackend(const std::string& file);
+SqlBackend PostgresBackend(const std::string& url);
 
 // The store over a backend: its SQL from this file, one pool of connections,
 // and one writer that enters every submission waiting in one commit.

@@ -22,7 +22,10 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 // Version 2 added the per-score counts and each entry's rank among equals,
 // version 3 the recent submissions that the per-client limit counts,
 // version 4 the bytes of each proven entry's record, version 5 the indexes
-// of the boards by period, the players and the feeds.
-inline constexpr int kSchemaVersion = 6;
+// of the boards by period, the players and the feeds, version 6 the key
+// that signs the board's links, version 7 each proven entry's hash of its
+// record as sent and the generator its game started from, and its digest
+// taken again over what play reads.
+inline constexpr int kSchemaVersion = 7;
 
 }  // namespace potamop::ranking

@@ -112,6 +112,7 @@ class PostgresStatement final : public SqlStatement {
     return out;
   }
   bool Bool(int col) override { return *PQgetvalue(result_, row_, col) == 't'; }
+  bool IsNull(int col) override { return PQgetisnull(result_, row_, col) == 1; }
   void Reset() noexcept override {
     PQclear(result_);
     result_ = nullptr;
@@ -294,12 +295,18 @@ SqlDialect PostgresDialect() {
       // otherwise) for the board; the count's unlogged table need not wait.
       .durable_commits = "RESET synchronous_commit",
       .loose_commits = "SET synchronous_commit = off",
+      .has_column =
+          "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+          " AND table_name = ?1 AND column_name = ?2",
   };
 }
 
+SqlBackend PostgresBackend(const std::string& url) {
+  return SqlBackend{PostgresDialect(), [url] { return std::make_unique<PostgresConnection>(url); }};
+}
+
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url) {
-  return OpenSqlStore(
-      SqlBackend{PostgresDialect(), [url] { return std::make_unique<PostgresConnection>(url); }});
+  return OpenSqlStore(PostgresBackend(url));
 }
 
 }  // namespace potamop::ranking

@@ -31,6 +31,7 @@ class SqlStatement {
   virtual std::string Text(int column) = 0;
   virtual std::string Bytes(int column) = 0;  // a binary column's bytes
   virtual bool Bool(int column) = 0;
+  virtual bool IsNull(int column) = 0;
   // Done with: the bindings and rows go, and it is ready to run again.
   virtual void Reset() noexcept = 0;
 };
@@ -114,6 +115,8 @@ struct SqlDialect {
   // per-client count of submissions may be lost in a crash).
   const char* durable_commits;
   const char* loose_commits;
+  // One row holding 1 when table ?1 has a column named ?2, else 0.
+  const char* has_column;
 };
 
 using SqlConnect = std::function<std::unique_ptr<SqlConnection>()>;

@@ -146,6 +146,16 @@ class SqlStore final : public Store {
     return DigestOnBoard(*lease, digest);
   }
 
+  bool HasSent(const std::string& sent) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return SentOnBoard(*lease, sent);
+  }
+
+  std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) override {
+    ConnectionPool::Lease lease(pool_, ConnectionPool::Use::kRead);
+    return StartedFromOnBoard(*lease, seed, most);
+  }
+
  private:
   // A thread that runs the transactions of the queues it serves.
   struct Writer {

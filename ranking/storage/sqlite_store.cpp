@@ -52,6 +52,7 @@ class SqliteStatement final : public SqlStatement {
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
   }
   bool Bool(int col) override { return sqlite3_column_int64(stmt_, col) != 0; }
+  bool IsNull(int col) override { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   void Reset() noexcept override {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
@@ -143,12 +144,14 @@ SqlDialect SqliteDialect() {
       .pace_lock = "",
       .durable_commits = "PRAGMA synchronous=FULL",
       .loose_commits = "PRAGMA synchronous=OFF",
+      .has_column = "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2",
   };
 }
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
-  return OpenSqlStore(
-      SqlBackend{SqliteDialect(), [file] { return std::make_unique<SqliteConnection>(file); }});
+SqlBackend SqliteBackend(const std::string& file) {
+  return SqlBackend{SqliteDialect(), [file] { return std::make_unique<SqliteConnection>(file); }};
 }
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file) { return OpenSqlStore(SqliteBackend(file)); }
 
 }  // namespace potamop::ranking

@@ -1,13 +1,15 @@
 // Proving a score from its game record: the record is re-run headless with
 // the game's own code, and only the re-run's score counts. Before that, a
-// cheap look tells which game it is, so a game already on the board is
-// answered at once.
+// cheap look at its header refuses what cannot be a record, so that nothing
+// a page's thread does for a record costs more than reading its header.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "base/result.h"
+#include "records/track.h"
 #include "records/verify.h"
 
 namespace potamop::ranking {
@@ -17,12 +19,15 @@ namespace potamop::ranking {
 // few seconds of one core.
 inline constexpr std::int64_t kMaxProofFrames = 2 * 60 * 60 * 60;
 
-// identify tells which game a record holds without re-running it (the same
-// game, the same digest); prove re-runs it. Both are safe to call from
-// several threads at once.
+// Records of either form are taken (the browser's game sends the unpacked
+// one). look reads a record's header only (microseconds: for the threads that
+// answer pages); prove re-runs it and names its game (the same game, the
+// same digest); track reads the rag's track for the copy check (about the
+// cost of reading it). All are safe to call from several threads at once.
 struct Prover {
-  std::function<records::Identity(std::string_view record)> identify;
+  std::function<base::Status(std::string_view record)> look;
   std::function<records::Verdict(std::string_view record)> prove;
+  std::function<base::Result<records::Track>(std::string_view record)> track;
 };
 
 // Reads and re-runs records with the game's own code (the game records

@@ -25,6 +25,8 @@ constexpr std::array kRows = {
     RefusalRow{422, "the record cannot be read", "ゲーム記録として読めません"},
     RefusalRow{422, "the re-run disagrees with the record", "ゲームを再実行した結果が記録と合いません"},
     RefusalRow{409, "this game record was sent before", "このゲーム記録はもう登録されています。"},
+    RefusalRow{409, "this game follows the rag of a game on the board, frame by frame: a copy of entry",
+               "ボードにあるゲームの雑巾の動きをなぞった記録です（写し元: 記録"},
     RefusalRow{429, "too many submissions: at most 30 a minute",
                "送信が多すぎます。1分ほど待ってからもう一度どうぞ。"},
     RefusalRow{429, "too many requests: wait a minute",
@@ -45,6 +47,9 @@ constexpr std::array kRows = {
     RefusalRow{413, "the body is over 1 MiB", "ゲーム記録が大きすぎます（1 MiB まで）。"},
     RefusalRow{408, "the request did not arrive in time", "送信に時間がかかりすぎました。"},
     RefusalRow{503, "the server is shutting down", "ただいまサーバーを停止しています。"},
+    RefusalRow{503, "the server is short of memory: try again soon",
+               "ただいま混み合っています。しばらくしてからもう一度どうぞ。"},
+    RefusalRow{500, "something went wrong inside the server", "サーバーの中で問題が起きました。"},
     RefusalRow{400, "the address asks for something this page does not have",
                "このページにない指定がアドレスにあります。"},
 };
@@ -59,6 +64,9 @@ std::string EnglishText(Refusal refusal, std::string_view detail, long long fram
   if (refusal == Refusal::kUnreadable) {
     text += ": ";
     text += detail;
+  } else if (refusal == Refusal::kCopiedGame) {
+    text += " ";
+    text += detail;
   } else if (refusal == Refusal::kDisagrees) {
     text += " at frame " + std::to_string(frame) + ": ";
     text += detail;
@@ -70,6 +78,10 @@ std::string JapaneseText(Refusal refusal, std::string_view detail, long long fra
   std::string text(RowOf(refusal).japanese);
   if (refusal == Refusal::kUnreadable) {
     text += "（";
+    text += detail;
+    text += "）。";
+  } else if (refusal == Refusal::kCopiedGame) {
+    text += " ";
     text += detail;
     text += "）。";
   } else if (refusal == Refusal::kDisagrees) {
@@ -92,6 +104,7 @@ int RetryAfter(Refusal refusal) {
       return 60;
     case Refusal::kStoreDown:
     case Refusal::kShuttingDown:
+    case Refusal::kOutOfMemory:
       return 10;
     default:
       return 0;

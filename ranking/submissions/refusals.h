@@ -23,6 +23,7 @@ enum class Refusal {
   kUnreadable,      // not a readable game record (detail: why)
   kDisagrees,       // the re-run parts from the record (detail: why, at a frame)
   kSentBefore,      // the same game is on the board already
+  kCopiedGame,      // another game's track, a few pixels off (detail: that entry's id)
   kTooManySubmissions,
   kTooManyViews,
   kProofsBusy,  // the proof queue is full
@@ -37,7 +38,9 @@ enum class Refusal {
   kBodyTooLarge,
   kTimedOut,  // the request did not come whole in time
   kShuttingDown,
-  kBadQuery,  // a page's ?lang=, ?period=, ?after=, ?format= or the like not understood
+  kOutOfMemory,  // the server could not hold what the request needed
+  kServerFault,  // anything else that went wrong inside the server
+  kBadQuery,     // a page's ?lang=, ?period=, ?after=, ?format= or the like not understood
 };
 
 struct RefusalRow {
@@ -49,13 +52,14 @@ struct RefusalRow {
 const RefusalRow& RowOf(Refusal refusal);
 
 // The texts with their detail: for kUnreadable the reader's reason, for
-// kDisagrees the frame and the reason; other rows take none.
+// kDisagrees the frame and the reason, for kCopiedGame the entry copied;
+// other rows take none.
 std::string EnglishText(Refusal refusal, std::string_view detail = {}, long long frame = 0);
 std::string JapaneseText(Refusal refusal, std::string_view detail = {}, long long frame = 0);
 
 // Seconds a client is asked to wait (Retry-After) after kProofsBusy,
-// kStillsBusy, kNoTypeface, kTooManySubmissions, kTooManyViews, kStoreDown or
-// kShuttingDown; 0 for the rest.
+// kStillsBusy, kNoTypeface, kTooManySubmissions, kTooManyViews, kStoreDown,
+// kShuttingDown or kOutOfMemory; 0 for the rest.
 int RetryAfter(Refusal refusal);
 
 }  // namespace potamop::ranking

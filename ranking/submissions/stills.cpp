@@ -20,7 +20,10 @@ constexpr std::chrono::seconds kTypefaceRetry{60};
 }  // namespace
 
 Stills::Stills(StillsLimits limits, MakeCanvas make_canvas)
-    : limits_(limits), make_canvas_(std::move(make_canvas)), queue_(limits.workers, limits.waiting) {}
+    : limits_(limits),
+      make_canvas_(std::move(make_canvas)),
+      kept_(limits.cache_bytes, limits.cache_entries),
+      queue_(limits.workers, limits.waiting) {}
 
 Stills::~Stills() {
   Close();
@@ -31,13 +34,7 @@ void Stills::Close() { queue_.Close(); }
 
 void Stills::Join() { queue_.Join(); }
 
-std::shared_ptr<const std::string> Stills::Kept(std::int64_t id) {
-  std::lock_guard lock(mutex_);
-  const auto found = kept_by_id_.find(id);
-  if (found == kept_by_id_.end()) return nullptr;
-  kept_.splice(kept_.begin(), kept_, found->second);  // asked for again: last to go
-  return found->second->second;
-}
+std::shared_ptr<const std::string> Stills::Kept(std::int64_t id) { return kept_.Kept(id); }
 
 void Stills::Draw(std::int64_t id, std::string record, Done done) {
   if (auto png = Kept(id)) return done(Answer{Outcome::kDrawn, std::move(png)});
@@ -57,14 +54,13 @@ void Stills::Draw(std::int64_t id, std::string record, Done done) {
 
 void Stills::Work(std::int64_t id, const std::string& record) {
   const Answer answer = Drawn(record);
-  if (answer.outcome == Outcome::kDrawn) Keep(id, answer.png);
+  if (answer.outcome == Outcome::kDrawn) kept_.Keep(id, answer.png);
   Tell(id, answer);
 }
 
 Stills::Answer Stills::Drawn(const std::string& bytes) {
-  std::string reason;
-  const std::optional<records::Record> record =
-      records::DecodeRecordOfEitherForm(bytes, kMaxProofFrames, reason);
+  const base::Result<records::Record> record =
+      records::DecodeRecord(bytes, kMaxProofFrames, records::Forms::kPackedOrUnpacked);
   if (!record || record->result.frames < 1) return Answer{Outcome::kUnreadable, nullptr};
   // Every frame but the last blind, as the bench runs the frames no shot
   // takes; the game over is in the last.
@@ -95,19 +91,6 @@ Stills::Answer Stills::Drawn(const std::string& bytes) {
     return Answer{Outcome::kUnreadable, nullptr};
   }
   return Answer{Outcome::kDrawn, std::make_shared<const std::string>(std::move(*png))};
-}
-
-void Stills::Keep(std::int64_t id, const std::shared_ptr<const std::string>& png) {
-  std::lock_guard lock(mutex_);
-  if (kept_by_id_.contains(id) || png->size() > limits_.cache_bytes) return;
-  kept_.emplace_front(id, png);
-  kept_by_id_[id] = kept_.begin();
-  kept_bytes_ += png->size();
-  while (kept_bytes_ > limits_.cache_bytes || kept_.size() > limits_.cache_entries) {
-    kept_bytes_ -= kept_.back().second->size();
-    kept_by_id_.erase(kept_.back().first);
-    kept_.pop_back();
-  }
 }
 
 void Stills::Tell(std::int64_t id, const Answer& answer) {

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/text_canvas.h"
+#include "ranking/submissions/kept.h"
 #include "ranking/submissions/proof_queue.h"
 
 namespace potamop::ranking {
@@ -68,7 +68,6 @@ class Stills {
  private:
   void Work(std::int64_t id, const std::string& record);
   Answer Drawn(const std::string& record);
-  void Keep(std::int64_t id, const std::shared_ptr<const std::string>& png);
   void Tell(std::int64_t id, const Answer& answer);
 
   StillsLimits limits_;
@@ -80,11 +79,8 @@ class Stills {
   std::chrono::steady_clock::time_point canvas_failed_{};
   bool canvas_failed_once_ = false;
 
+  KeptBytes kept_;
   std::mutex mutex_;
-  // Kept stills, most recently asked for at the front.
-  std::list<std::pair<std::int64_t, std::shared_ptr<const std::string>>> kept_;
-  std::unordered_map<std::int64_t, decltype(kept_)::iterator> kept_by_id_;
-  std::size_t kept_bytes_ = 0;
   std::unordered_map<std::int64_t, std::vector<Done>> drawing_;  // waiting for a drawing under way
 
   ProofQueue queue_;

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
+#include "base/hex.h"
 #include "ranking/submissions/checks.h"
+#include "records/sha256.h"
 
 namespace potamop::ranking {
 
@@ -15,7 +18,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // A failure of the board is what the submission came to (kStoreDown), so
-// that a form shows it with the board as it shows every refusal.
+// that a form shows it with the board as it shows every refusal; so is
+// memory that could not be had, or any other fault: it ends this
+// submission, never the server.
 template <typename Step>
 auto Guarded(Step step) -> decltype(step()) {
   try {
@@ -23,7 +28,18 @@ auto Guarded(Step step) -> decltype(step()) {
   } catch (const StoreError& e) {
     std::fprintf(stderr, "potamop-ranking: %s\n", e.what());
     return Outcome::Refused(Refusal::kStoreDown);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "potamop-ranking: out of memory for a submission\n");
+    return Outcome::Refused(Refusal::kOutOfMemory);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "potamop-ranking: a submission failed: %s\n", e.what());
+    return Outcome::Refused(Refusal::kServerFault);
   }
+}
+
+std::string SentHash(std::string_view record) {
+  const auto hash = records::Sha256(record);
+  return base::Hex(hash.data(), hash.size());
 }
 
 }  // namespace
@@ -72,7 +88,7 @@ Outcome Submissions::Typed(const std::string& client, const TypedFields& f) {
     if (!value) return Outcome::Refused(Refusal::kBadScore);
     if (!IsDecimalInteger(*f.pass)) return Outcome::Refused(Refusal::kBadPass);
     if (!PassMatches(*value, *f.pass)) return Outcome::Refused(Refusal::kPassMismatch);
-    const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}});
+    const auto placed = store_.Add(Submission{*name, *value, false, now_(), {}, 0, {}, {}, {}, {}});
     Outcome out;
     out.id = placed->id;
     out.place = placed->place;
@@ -88,11 +104,13 @@ std::optional<Outcome> Submissions::Check(const std::string& client, const std::
   if (record.size() > kMaxRecordBytes) return Outcome::Refused(Refusal::kRecordTooLarge);
   if (name == nullptr) return Outcome::Refused(Refusal::kNameMissing);
   if (!TakeName(*name)) return Outcome::Refused(Refusal::kBadName);
-  // Which game it is, without re-running it: a game on the board already is
-  // answered now, and never takes a proof slot.
-  const records::Identity identity = prover_.identify(record);
-  if (!identity.readable) return Outcome::Refused(Refusal::kUnreadable, identity.reason);
-  if (store_.HasDigest(identity.digest)) return Outcome::Refused(Refusal::kSentBefore);
+  // Only the header is read here: the re-run and the game's digest are the
+  // proof workers', so that a full queue refuses before any of that work.
+  // The same bytes sent again are known by their hash and never take a
+  // proof slot.
+  if (const base::Status look = prover_.look(record); !look)
+    return Outcome::Refused(Refusal::kUnreadable, look.error());
+  if (store_.HasSent(SentHash(record))) return Outcome::Refused(Refusal::kSentBefore);
   return std::nullopt;
 }
 
@@ -110,15 +128,33 @@ void Submissions::Record(const std::string& client, const std::string* name, boo
   if (!queued) (*finish)(Outcome::Refused(Refusal::kProofsBusy));
 }
 
+std::optional<std::int64_t> Submissions::CopiedFrom(const records::Track& track) {
+  for (const SameStart& other : store_.StartedFrom(track.seed, kMostSameStart)) {
+    const base::Result<records::Track> theirs = prover_.track(other.record);
+    if (theirs && records::SharedShare(track, *theirs, kCopyWithinPx) >= kCopyShare) return other.id;
+  }
+  return std::nullopt;
+}
+
 Outcome Submissions::Prove(const std::string& name, const std::string& record) {
   const records::Verdict proof = prover_.prove(record);
   if (proof.kind == records::Verdict::Kind::kUnreadable)
     return Outcome::Refused(Refusal::kUnreadable, proof.reason);
   if (proof.kind == records::Verdict::Kind::kMismatch)
     return Outcome::Refused(Refusal::kDisagrees, proof.reason, proof.frame);
+  if (store_.HasDigest(proof.digest)) return Outcome::Refused(Refusal::kSentBefore);
+  // A game of its own, or another's track a few pixels off?
+  Submission entry{name,         proof.score, true,   now_(),           proof.digest,
+                   proof.frames, proof.rules, record, SentHash(record), {}};
+  if (prover_.track) {
+    const base::Result<records::Track> track = prover_.track(record);
+    if (!track) return Outcome::Refused(Refusal::kUnreadable, track.error());
+    entry.start_seed = track->seed;
+    if (const auto copied = CopiedFrom(*track))
+      return Outcome::Refused(Refusal::kCopiedGame, std::to_string(*copied));
+  }
   // The record goes on the board as it was sent, for its page.
-  const auto placed = store_.Add(
-      Submission{name, proof.score, true, now_(), proof.digest, proof.frames, proof.rules, record});
+  const auto placed = store_.Add(entry);
   if (!placed) return Outcome::Refused(Refusal::kSentBefore);
   Outcome out;
   out.id = placed->id;

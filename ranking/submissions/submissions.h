@@ -50,6 +50,16 @@ struct TypedFields {
   bool repeated = false;  // a field came more than once
 };
 
+// A new record copies an entry's game when both start from the same
+// generator and the new rag stands within kCopyWithinPx pixels of the
+// entry's, across and down, on at least kCopyShare of the new game's
+// frames. Two players' own games part within seconds, even from one start;
+// the honest share is measured by bench/records (the copy check's figures).
+inline constexpr int kCopyWithinPx = 4;
+inline constexpr double kCopyShare = 0.9;
+// The entries of one start looked at, the best first.
+inline constexpr std::int64_t kMostSameStart = 8;
+
 class Submissions {
  public:
   using NowMicros = std::function<std::int64_t()>;  // microseconds since 1970 UTC
@@ -69,6 +79,8 @@ class Submissions {
   std::optional<Outcome> Check(const std::string& client, const std::string* name, bool name_repeated,
                                const std::string& record);
   Outcome Prove(const std::string& name, const std::string& record);
+  // The entry whose game `track` copies, if one does.
+  std::optional<std::int64_t> CopiedFrom(const records::Track& track);
 
   Store& store_;
   Prover prover_;

@@ -1,5 +1,6 @@
 #include "ranking/views/page.h"
 
+#include "base/hex.h"
 #include "ranking/board/names.h"
 #include "ranking/views/texts.h"
 
@@ -33,7 +34,6 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 std::string EscapeUrl(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -42,8 +42,8 @@ std::string EscapeUrl(std::string_view text) {
       out += c;
     } else {
       out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
+      out += base::HexDigitOf(u >> 4, true);
+      out += base::HexDigitOf(u, true);
     }
   }
   return out;

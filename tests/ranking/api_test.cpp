@@ -22,6 +22,7 @@
 
 #include "game/game.h"
 #include "platform/png_io.h"
+#include "ranking/http/gzip.h"
 #include "ranking/submissions/prover.h"
 #include "ranking_process.h"
 #include "records/format.h"
@@ -543,13 +544,25 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_EQ(pmr->get_header_value("Content-Disposition"),
               "attachment; filename=\"potamop-" + std::to_string(g.id) + ".pmr\"");
     // Its unpacked form, for the viewer.
-    std::string reason;
-    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames, reason);
-    ASSERT_TRUE(unpacked.has_value()) << reason;
+    const auto unpacked = records::UnpackRecordFile(g.bytes, records::kMaxFrames);
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error();
     auto served = c.Get((at + ".unpacked").c_str());
     ASSERT_TRUE(served && served->status == 200);
     EXPECT_TRUE(served->body == *unpacked);
     EXPECT_EQ(served->get_header_value("Content-Type"), "application/octet-stream");
+    // The same, gzipped, for a browser that takes it so: made once, kept.
+    auto wire = Client();
+    wire.set_decompress(false);
+    for (int ask = 0; ask < 2; ++ask) {
+      auto gzipped = wire.Get((at + ".unpacked").c_str(), {{"Accept-Encoding", "br, gzip;q=0.8"}});
+      ASSERT_TRUE(gzipped && gzipped->status == 200);
+      EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
+      EXPECT_LT(gzipped->body.size(), unpacked->size() / 2);
+      EXPECT_TRUE(Gunzip(gzipped->body, unpacked->size()) == *unpacked) << "ask " << ask;
+    }
+    auto refused = wire.Get((at + ".unpacked").c_str(), {{"Accept-Encoding", "gzip;q=0, identity"}});
+    ASSERT_TRUE(refused && refused->status == 200);
+    EXPECT_TRUE(refused->body == *unpacked) << "gzip;q=0 gets the plain form";
 
     // The still: the bench's shot of the last frame, pixel for pixel.
     auto still = c.Get((at + ".png").c_str());

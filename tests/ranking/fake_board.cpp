@@ -1,9 +1,17 @@
 #include "tests/ranking/fake_board.h"
 
 #include <algorithm>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 namespace potamop::ranking::testing {
+
+void FakeBoard::Fail() const {
+  if (down) throw StoreError("the board is down");
+  if (out_of_memory) throw std::bad_alloc();
+  if (broken) throw std::logic_error("the board is broken");
+}
 
 namespace {
 
@@ -17,7 +25,7 @@ bool Before(const Entry& a, const Entry& b) {
 
 std::optional<Placed> FakeBoard::Add(const Submission& s) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   if (!s.digest.empty()) {
     for (const auto& [e, digest] : entries_) {
       if (digest == s.digest) return std::nullopt;
@@ -33,7 +41,7 @@ std::optional<Placed> FakeBoard::Add(const Submission& s) {
 
 std::vector<Entry> FakeBoard::Top(std::int64_t limit) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   std::vector<Entry> all;
   for (const auto& [e, digest] : entries_) all.push_back(e);
   std::sort(all.begin(), all.end(), Before);
@@ -43,7 +51,7 @@ std::vector<Entry> FakeBoard::Top(std::int64_t limit) {
 
 std::optional<std::int64_t> FakeBoard::PlaceOf(std::int64_t id) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   if (id < 1 || id > static_cast<std::int64_t>(entries_.size())) return std::nullopt;
   const Entry& e = entries_[static_cast<std::size_t>(id - 1)].first;
   std::int64_t place = 1;
@@ -66,7 +74,7 @@ std::optional<EntryDetail> FakeBoard::Find(std::int64_t id) {
 
 std::optional<std::string> FakeBoard::RecordBytes(std::int64_t id) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   if (id < 1 || id > static_cast<std::int64_t>(sent_.size())) return std::nullopt;
   const Submission& s = sent_[static_cast<std::size_t>(id - 1)];
   if (s.record.empty()) return std::nullopt;
@@ -81,7 +89,7 @@ std::int64_t FakeBoard::PlaceLocked(const Entry& e) const {
 
 BoardPage FakeBoard::Board(const BoardQuery& query) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   const std::int64_t since = PeriodStart(query.period, query.now_us);
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMostOnAPage);
   std::vector<Entry> period;
@@ -113,7 +121,7 @@ BoardPage FakeBoard::Board(const BoardQuery& query) {
 PlayerPage FakeBoard::PlayerEntries(const std::string& name, std::int64_t limit,
                                     const std::optional<PageCursor>& after) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   limit = std::clamp<std::int64_t>(limit, 1, kMostOnAPage);
   std::vector<Entry> mine;
   for (const auto& [e, digest] : entries_) {
@@ -138,7 +146,7 @@ PlayerPage FakeBoard::PlayerEntries(const std::string& name, std::int64_t limit,
 
 PlayerStats FakeBoard::PlayerSummary(const std::string& name) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   PlayerStats stats;
   for (const auto& [e, digest] : entries_) {
     if (e.name != name) continue;
@@ -151,7 +159,7 @@ PlayerStats FakeBoard::PlayerSummary(const std::string& name) {
 
 std::vector<std::string> FakeBoard::NamesStartingWith(const std::string& prefix, std::int64_t limit) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   std::set<std::string> names;
   for (const auto& [e, digest] : entries_) {
     if (e.name.starts_with(prefix)) names.insert(e.name);
@@ -165,7 +173,7 @@ std::vector<std::string> FakeBoard::NamesStartingWith(const std::string& prefix,
 std::vector<PlacedEntry> FakeBoard::Recent(Period period, std::int64_t now_us, bool proven_only,
                                            std::int64_t limit) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   const std::int64_t since = PeriodStart(period, now_us);
   std::vector<PlacedEntry> out;
   for (const auto& [e, digest] : entries_) {
@@ -181,16 +189,36 @@ std::vector<PlacedEntry> FakeBoard::Recent(Period period, std::int64_t now_us, b
   return out;
 }
 
+bool FakeBoard::HasSent(const std::string& sent) {
+  std::lock_guard lock(mutex_);
+  Fail();
+  for (const Submission& s : sent_) {
+    if (!s.sent.empty() && s.sent == sent) return true;
+  }
+  return false;
+}
+
+std::vector<SameStart> FakeBoard::StartedFrom(std::uint32_t seed, std::int64_t most) {
+  std::lock_guard lock(mutex_);
+  Fail();
+  std::vector<SameStart> found;
+  for (std::size_t i = 0; i < sent_.size() && static_cast<std::int64_t>(found.size()) < most; ++i) {
+    if (sent_[i].start_seed == seed)
+      found.push_back(SameStart{static_cast<std::int64_t>(i) + 1, sent_[i].record});
+  }
+  return found;
+}
+
 bool FakeBoard::HasDigest(const std::string& digest) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.second == digest; });
 }
 
 bool FakeBoard::CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                                 std::int64_t most) {
   std::lock_guard lock(mutex_);
-  if (down) throw StoreError("the board is down");
+  Fail();
   const auto made = std::count_if(recent_.begin(), recent_.end(), [&](const auto& r) {
     return r.first == client && r.second > now_us - window_us;
   });
@@ -201,16 +229,9 @@ bool FakeBoard::CountSubmission(const std::string& client, std::int64_t now_us, 
 
 Prover FakeProver::prover() {
   Prover p;
-  p.identify = [](std::string_view record) {
-    records::Identity id;
-    if (record.starts_with("game:") || record.starts_with("wrong:")) {
-      id.readable = true;
-      const auto colon = record.find(':');
-      id.digest = std::string(record.substr(colon + 1, record.find(':', colon + 1) - colon - 1));
-    } else {
-      id.reason = "not a game record";
-    }
-    return id;
+  p.look = [](std::string_view record) -> base::Status {
+    if (record.starts_with("game:") || record.starts_with("wrong:")) return {};
+    return base::Fail("not a game record");
   };
   p.prove = [this](std::string_view record) {
     {

@@ -32,12 +32,17 @@ class FakeBoard : public Store {
   std::vector<PlacedEntry> Recent(Period period, std::int64_t now_us, bool proven_only,
                                   std::int64_t limit) override;
   bool HasDigest(const std::string& digest) override;
+  bool HasSent(const std::string& sent) override;
+  std::vector<SameStart> StartedFrom(std::uint32_t seed, std::int64_t most) override;
   bool CountSubmission(const std::string& client, std::int64_t now_us, std::int64_t window_us,
                        std::int64_t most) override;
 
-  bool down = false;  // every call throws StoreError
+  bool down = false;           // every call throws StoreError
+  bool out_of_memory = false;  // every call throws std::bad_alloc
+  bool broken = false;         // every call throws std::logic_error
 
  private:
+  void Fail() const;  // throws as down, out_of_memory or broken say
   std::int64_t PlaceLocked(const Entry& e) const;
   std::mutex mutex_;
   std::vector<std::pair<Entry, std::string>> entries_;        // with their digests

@@ -16,9 +16,7 @@ inline std::string GameRecord(std::uint32_t seed, std::int64_t chase) {
     return records::ChaseLowestDrop(s, frame, chase);
   };
   const auto played = records::PlayGame(seed, chaser, chase + 20000);
-  std::string error;
-  const auto bytes = played.record ? records::EncodeRecord(*played.record, error) : std::nullopt;
-  return bytes.value_or(std::string());
+  return played.record ? records::EncodeRecord(*played.record).value_or(std::string()) : std::string();
 }
 
 }  // namespace potamop::ranking::testing

@@ -2,7 +2,8 @@
 """The ranking server against hostile and clumsy clients.
 
 hostile_test.py SERVER MAKE_RECORD SCRATCH [--pass=POTAMOP_PASS]
-                [--repack=REPACK_RECORD] [--sanitized=0|1] [--only=CASE]...
+                [--repack=REPACK_RECORD] [--padded=RECORDS_READ_BENCH]
+                [--sanitized=0|1] [--only=CASE]...
 
 Each case starts its own potamop-ranking on a loopback port (a fresh SQLite
 file in a scratch folder under SCRATCH) and attacks it the way a hostile
@@ -55,6 +56,7 @@ if len(positional) != 3:
 SERVER, MAKE_RECORD, SCRATCH = (os.path.abspath(p) for p in positional)
 PASS = os.path.abspath(options["pass"]) if options.get("pass") else ""
 REPACK = os.path.abspath(options["repack"]) if options.get("repack") else ""
+PADDED = os.path.abspath(options["padded"]) if options.get("padded") else ""
 SANITIZED = options.get("sanitized", "0") not in ("0", "", "OFF", "FALSE")
 ONLY = [a.split("=", 1)[1] for a in args if a.startswith("--only=")]
 TEST_DB = os.environ.get("POTAMOP_RANKING_TEST_DB", "")
@@ -327,15 +329,16 @@ class Prober:
 
 # --- records and passes ---
 
-def make_record(seed, chase):
+def make_record(seed, chase, jitter=0):
     """The record of game `seed`, made once and kept beside the scratch
-    folders while the record maker stays the same."""
+    folders while the record maker stays the same; with `jitter`, that
+    game's path played again each move up to so many pixels off."""
     cache = os.path.join(SCRATCH, "records")
     os.makedirs(cache, exist_ok=True)
-    path = os.path.join(cache, f"game-{seed}-{chase}.pmr")
+    path = os.path.join(cache, f"game-{seed}-{chase}-{jitter}.pmr")
     if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(MAKE_RECORD):
-        subprocess.run([MAKE_RECORD, str(seed), str(chase), path], check=True, stdout=subprocess.DEVNULL,
-                       timeout=60)
+        subprocess.run([MAKE_RECORD, str(seed), str(chase), path] + ([f"--jitter={jitter}"] if jitter else []),
+                       check=True, stdout=subprocess.DEVNULL, timeout=60)
     with open(path, "rb") as f:
         return f.read()
 
@@ -987,11 +990,85 @@ def case_many_clients(folder):
     srv.stop()
 
 
+def case_heavy_records(folder):
+    """A padded record of 427,000 frames that restarts every 400, and its
+    broken twin, each sent 20 times at once, and a long game on the board
+    read 32 times at once: refused or answered, the page within a second,
+    the server within 64 MiB."""
+    if not PADDED or not os.access(PADDED, os.X_OK):
+        raise Skip("records_read_bench is not built")
+    os.makedirs(folder, exist_ok=True)
+    padded_path = os.path.join(folder, "padded.pmr")
+    subprocess.run([PADDED, "--write", padded_path], check=True, stdout=subprocess.DEVNULL, timeout=120)
+    with open(padded_path, "rb") as f:
+        padded = f.read()
+    twin = bytearray(padded)
+    twin[-20] ^= 0x40  # its last block, and with it the last check values
+    long_game = make_record(7700, 17000)
+    srv = Server(folder)
+    statuses = []
+    lock = threading.Lock()
+
+    def send(i, record):
+        status = post_record(srv.port, bytes(record), f"heavy-{i}", f"10.95.{i // 200}.{i % 200 + 1}")[0]
+        with lock:
+            statuses.append(status)
+
+    with Prober(srv) as prober:
+        threads = [threading.Thread(target=send, args=(i, padded if i % 2 else twin), daemon=True) for i in range(40)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(120)
+        status, _, body, _ = post_record(srv.port, long_game, "long", "10.95.9.1", timeout=120)
+        check(status == 201, f"the long game answered {status} {body[:80]!r}")
+        entry = json.loads(body)["id"] if status == 201 else 0
+        reads = []
+
+        def read(_):
+            got = request(srv.port, "GET", f"/ranking/games/{entry}.unpacked",
+                          headers={"Accept-Encoding": "gzip"}, timeout=60)
+            with lock:
+                reads.append(got[0])
+
+        threads = [threading.Thread(target=read, args=(i,), daemon=True) for i in range(32)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(60)
+    prober.check()
+    check(sorted(set(statuses)) == [422], f"the padded records and their twins answered {sorted(set(statuses))}")
+    check(reads.count(200) == 32, f"32 readers of the long game's unpacked form got {reads}")
+    peak = srv.peak_kib()
+    figure("padded records", f"{len(statuses)} sent, peak {peak} KiB")
+    check(SANITIZED or (peak is not None and peak <= MEMORY_LIMIT_KIB), f"peak memory {peak} KiB")
+    srv.stop()
+
+
+def case_copied_game(folder):
+    """A game on the board sent again: as it is, 409 before any re-run; its
+    path played again a pixel or two off, 409 naming the entry it copies."""
+    srv = Server(folder)
+    original = make_record(7600, 3000)
+    status, _, body, _ = post_record(srv.port, original, "first", "10.96.0.1")
+    check(status == 201, f"the original answered {status} {body[:80]!r}")
+    entry = json.loads(body)["id"] if status == 201 else 0
+    status, _, body, _ = post_record(srv.port, original, "again", "10.96.0.2")
+    check(status == 409, f"the same bytes again answered {status} {body[:80]!r}")
+    for jitter in (1, 2):
+        status, _, body, _ = post_record(srv.port, make_record(7600, 3000, jitter), f"copy-{jitter}", f"10.96.1.{jitter}")
+        check(status == 409 and f"entry {entry}".encode() in body,
+              f"a copy {jitter} px off answered {status} {body[:120]!r}")
+    status, _, body, _ = post_record(srv.port, make_record(7601, 3000), "other", "10.96.2.1")
+    check(status == 201, f"another game answered {status} {body[:80]!r}")
+    srv.stop()
+
+
 CASES = [case_chunked_giant, case_million_headers, case_json_keys, case_slowloris, case_proof_crowd,
          case_sigterm, case_repacked, case_form_typed_record, case_port_taken, case_pipelining,
          case_read_only, case_ipv6, case_limit_shared, case_same_record_twice,
          case_kill_one_of_two, case_names_lie, case_links_lie, case_no_amplification, case_protocol,
-         case_many_clients]
+         case_many_clients, case_heavy_records, case_copied_game]
 
 
 def main():

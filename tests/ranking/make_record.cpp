@@ -1,10 +1,12 @@
-// ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line]: plays one
-// game through the game's own frames with the recorder beside it, as the
-// window would, and writes its record. The rag chases the lowest drop and
-// wrings out over the bucket for CHASE_FRAMES frames, then waits out of reach
-// until the limit runs out; each seed is another game. --debug-line presses
-// F1 at frame 10, so the game ends with the frame rate shown. For the
-// ranking's tests and bench.
+// ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line | --jitter=N]:
+// plays one game through the game's own frames with the recorder beside it,
+// as the window would, and writes its record. The rag chases the lowest drop
+// and wrings out over the bucket for CHASE_FRAMES frames, then waits out of
+// reach until the limit runs out; each seed is another game. --debug-line
+// presses F1 at frame 10, so the game ends with the frame rate shown.
+// --jitter=N plays that game's pointer path again, each move up to N pixels
+// off: a copy of the game as a cheat would make it, a game of its own to the
+// re-run. For the ranking's tests and bench.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,22 +36,30 @@ std::optional<Record> Play(std::uint32_t seed, std::int64_t chase, bool debug_li
   return PlayGame(seed, chaser, chase + 20000, debug_line ? f1 : nullptr).record;
 }
 
+std::optional<Record> Copy(std::uint32_t seed, std::int64_t chase, int jitter) {
+  return PlayCopy(seed, chase, jitter).record;
+}
+
 }  // namespace
 }  // namespace potamop::records
 
 int main(int argc, char** argv) {
-  const bool debug_line = argc == 5 && std::string(argv[4]) == "--debug-line";
-  if (argc != 4 && !debug_line) {
-    std::fprintf(stderr, "usage: ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line]\n");
+  const std::string option = argc == 5 ? argv[4] : "";
+  const bool debug_line = option == "--debug-line";
+  const int jitter = option.starts_with("--jitter=") ? std::atoi(option.c_str() + 9) : 0;
+  if ((argc != 4 && !debug_line && jitter <= 0) || argc > 5) {
+    std::fprintf(stderr,
+                 "usage: ranking_make_record SEED CHASE_FRAMES OUT.pmr [--debug-line | --jitter=N]\n");
     return 2;
   }
-  const auto record = potamop::records::Play(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)),
-                                             std::strtoll(argv[2], nullptr, 10), debug_line);
-  std::string error;
-  const auto bytes = record ? potamop::records::EncodeRecord(*record, error) : std::nullopt;
+  const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  const std::int64_t chase = std::strtoll(argv[2], nullptr, 10);
+  const auto record = jitter > 0 ? potamop::records::Copy(seed, chase, jitter)
+                                 : potamop::records::Play(seed, chase, debug_line);
+  const auto bytes =
+      record ? potamop::records::EncodeRecord(*record) : potamop::base::Fail("the game did not end");
   if (!bytes) {
-    std::fprintf(stderr, "ranking_make_record: no record: %s\n",
-                 record ? error.c_str() : "the game did not end");
+    std::fprintf(stderr, "ranking_make_record: no record: %s\n", bytes.error().c_str());
     return 1;
   }
   std::ofstream(argv[3], std::ios::binary) << *bytes;

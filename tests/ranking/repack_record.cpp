@@ -18,19 +18,17 @@ int main(int argc, char** argv) {
   }
   std::ifstream in(argv[1], std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string reason;
-  const auto record = DecodeRecord(bytes, kMaxFrames, reason);
+  const auto record = DecodeRecord(bytes, kMaxFrames);
   if (!record) {
-    std::fprintf(stderr, "ranking_repack_record: %s: %s\n", argv[1], reason.c_str());
+    std::fprintf(stderr, "ranking_repack_record: %s: %s\n", argv[1], record.error().c_str());
     return 1;
   }
   for (const Variant& v : RepackVariants(*record)) {
-    std::string error;
-    const auto out = EncodeRecord(v.record, error, v.level);
+    const auto out = EncodeRecord(v.record, v.level);
     const std::string path = std::string(argv[2]) + "/" + v.name + ".pmr";
     if (!out || !(std::ofstream(path, std::ios::binary) << *out)) {
       std::fprintf(stderr, "ranking_repack_record: %s: %s\n", path.c_str(),
-                   out ? "cannot write" : error.c_str());
+                   out ? "cannot write" : out.error().c_str());
       return 1;
     }
     std::printf("%s: %s\n", path.c_str(), v.what.c_str());

@@ -141,6 +141,24 @@ TEST_F(ServerTest, PagesAreAnsweredWhileEveryProofSlotIsBusy) {
   EXPECT_EQ(queued.get(), 201);
 }
 
+// Memory that cannot be had, or any other fault inside, ends that request's
+// answer (503 with a time to come back, or 500), never the server.
+TEST_F(ServerTest, AFaultEndsItsRequestNotTheServer) {
+  Start(ServerConfig{});
+  const struct {
+    bool FakeBoard::*fault;
+    int page, record;
+  } cases[] = {{&FakeBoard::out_of_memory, 503, 503}, {&FakeBoard::broken, 500, 500}};
+  for (const auto& c : cases) {
+    board_.*c.fault = true;
+    EXPECT_EQ(Status(Get("/ranking/")), c.page);
+    EXPECT_EQ(Status(Get("/ranking/api/top")), c.page);
+    EXPECT_EQ(Status(PostRecord("game:fault:5", "192.0.2.40")), c.record);
+    board_.*c.fault = false;
+    EXPECT_EQ(Status(Get("/ranking/")), 200) << "the server answers on";
+  }
+}
+
 // A still that cannot be drawn now is 503 with a time to come back; one that
 // never can (a record this server cannot re-run) is not found; the pages are
 // answered throughout.
@@ -148,8 +166,8 @@ TEST_F(ServerTest, StillsThatCannotBeDrawnAreToldApart) {
   ServerConfig config;
   config.make_canvas = []() -> std::unique_ptr<TextCanvas> { throw FontError("no typeface here"); };
   Start(config);
-  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200)}));
-  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record"}));
+  ASSERT_TRUE(board_.Add(Submission{"p", 10, true, 1, "d1", 3000, "r", GameRecord(21, 200), {}, {}}));
+  ASSERT_TRUE(board_.Add(Submission{"q", 9, true, 2, "d2", 3000, "r", "not a record", {}, {}}));
   ::testing::internal::CaptureStderr();
   Connection c(server_->port());
   c.Send(Get("/ranking/games/1.png"));

@@ -26,10 +26,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/hex.h"
 #include "ranking/board/clock.h"
 #include "ranking/board/store.h"
 #include "ranking/storage/board_sql.h"
 #include "ranking/storage/open_store.h"
+#include "records/sha256.h"
+#include "records/verify.h"
+#include "tests/ranking/game_records.h"
 
 namespace potamop::ranking {
 namespace {
@@ -202,11 +206,11 @@ struct Board {
 };
 
 Submission Typed(std::int32_t score, std::int64_t submitted) {
-  return Submission{"p", score, false, submitted, {}, 0, {}, {}};
+  return Submission{"p", score, false, submitted, {}, 0, {}, {}, {}, {}};
 }
 
 Submission Proven(std::int32_t score, std::int64_t submitted, std::string digest) {
-  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1", {}};
+  return Submission{"p", score, true, submitted, std::move(digest), 600, "r1", {}, {}, {}};
 }
 
 Submission WithRecord(Submission s, std::string record) {
@@ -348,6 +352,42 @@ TEST_F(StoreTest, AFirstSchemaBoardKeepsEveryPlace) {
   store.reset();
   store = OpenStore(url);
   ExpectBoard(*store, board);
+}
+
+// A board of the sixth schema, its records' digests taken the old way:
+// brought up to date, each readable record gets the game's digest as it is
+// taken now, its bytes' hash and its start; of two records of one game the
+// first takes the digest; an unreadable one keeps its own; every entry keeps
+// its place.
+TEST_F(StoreTest, ASixthSchemaBoardTakesTheGamesDigestsAsTheyAreTakenNow) {
+  const std::string url = EmptyDatabase();
+  const std::string game = testing::GameRecord(31, 300), again = game + std::string();
+  ASSERT_FALSE(game.empty());
+  {
+    auto store = OpenStore(url);
+    ASSERT_TRUE(store->Add(WithRecord(Proven(900, 1, "old digest 1"), game)));
+    ASSERT_TRUE(store->Add(WithRecord(Proven(900, 2, "old digest 2"), again)));
+    ASSERT_TRUE(store->Add(WithRecord(Proven(800, 3, "old digest 3"), "not a record")));
+  }
+  {
+    RawDb raw(url);
+    for (const char* index : {"entries_sent", "entries_start"}) raw.Query(std::string("DROP INDEX ") + index);
+    for (const char* column : {"sent", "start_seed"})
+      raw.Query(std::string("ALTER TABLE entries DROP COLUMN ") + column);
+    raw.Query("UPDATE ranking_schema SET version = 6");
+  }
+  auto store = OpenStore(url);
+  const records::Identity identity = records::IdentifyRecord(game, records::kMaxFrames);
+  ASSERT_TRUE(identity.readable) << identity.reason;
+  EXPECT_EQ(store->Find(1)->digest, identity.digest);
+  EXPECT_EQ(store->Find(2)->digest, "old digest 2");
+  EXPECT_EQ(store->Find(3)->digest, "old digest 3");
+  EXPECT_TRUE(store->HasDigest(identity.digest));
+  const auto hash = records::Sha256(game);
+  EXPECT_TRUE(store->HasSent(base::Hex(hash.data(), hash.size())));
+  EXPECT_EQ(store->StartedFrom(31, 8).size(), 2u) << "both copies of game 31 start from its generator";
+  EXPECT_EQ(store->PlaceOf(1), 1);
+  EXPECT_EQ(store->PlaceOf(3), 3);
 }
 
 TEST_F(StoreTest, ADigestIsOnTheBoardOnceAndARepeatLeavesNoTrace) {

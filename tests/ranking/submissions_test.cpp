@@ -93,10 +93,14 @@ TEST_F(SubmissionsTest, RecordsAreLookedUpBeforeTheirReRun) {
   EXPECT_EQ(json::parse(first.Json()), json::parse(R"({"id":1,"place":1,"score":500,"verified":true})"));
   EXPECT_EQ(prover_.proofs(), 1);
 
-  // The same game again (another score claimed does not matter): 409 with
-  // no second re-run.
-  ExpectRefused(Record("game:g1:900", &name), Refusal::kSentBefore);
+  // The same bytes again: 409 with no second re-run (only the header and
+  // the bytes' hash are looked at before one).
+  ExpectRefused(Record("game:g1:500", &name), Refusal::kSentBefore);
   EXPECT_EQ(prover_.proofs(), 1);
+  // The same game in other bytes (another score claimed does not matter):
+  // its digest is the re-run's, so 409 after it.
+  ExpectRefused(Record("game:g1:900", &name), Refusal::kSentBefore);
+  EXPECT_EQ(prover_.proofs(), 2);
 
   const std::string long_name(21, 'n');
   struct Case {

@@ -277,15 +277,17 @@ TEST(BlindRerun, AgreesWithADrawnReRunOverRecordedGames) {
     EXPECT_TRUE(AllPixels(blind.Picture(), 0));
     EXPECT_FALSE(AllPixels(drawn.Picture(), 0));
 
-    std::string error;
-    const auto bytes = EncodeRecord(record, error, 3);
-    ASSERT_TRUE(bytes) << error;
+    const auto bytes = EncodeRecord(record, 3);
+    ASSERT_TRUE(bytes) << bytes.error();
     const Verdict a = VerifyRecord(*bytes, kMaxFrames, Drawing::kDrawn);
     const Verdict b = VerifyRecord(*bytes, kMaxFrames);
     EXPECT_EQ(std::tuple(b.kind, b.score, b.frames, b.frame, b.reason, b.digest, b.stamp),
               std::tuple(a.kind, a.score, a.frames, a.frame, a.reason, a.digest, a.stamp));
     EXPECT_EQ(a.kind, name == "odd start" ? Verdict::Kind::kMismatch : Verdict::Kind::kVerified) << a.reason;
-    EXPECT_EQ(IdentifyRecord(*bytes, kMaxFrames).digest, a.digest);
+    // A record proved names its game as one only identified does.
+    if (a.kind == Verdict::Kind::kVerified) {
+      EXPECT_EQ(IdentifyRecord(*bytes, kMaxFrames).digest, a.digest);
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/png_io.h"
 #include "records/format.h"
 #include "records/store.h"
+#include "records/verify.h"
 #include "scores/high_scores.h"
 
 namespace potamop::records {
@@ -104,15 +105,8 @@ TEST(RecordsCliTest, GoldenGamesKeepRecordsThatProveTheirScoreAndStamp) {
     HighScoreTable table;
     ParseHighScores(table, Slurp(dir / "hisc.dat"));
     const std::string before = Slurp(dir / "hisc.dat");
-    // Each record's unpacked form too, outside replays/.
     std::string args;
-    for (const std::string& n : c.records) {
-      std::string reason;
-      const auto unpacked = UnpackRecordFile(Slurp(dir / "replays" / n), kMaxFrames, reason);
-      ASSERT_TRUE(unpacked) << reason;
-      Spit(dir / (n + ".unpacked"), *unpacked);
-      args += " replays/" + n + " " + n + ".unpacked";
-    }
+    for (const std::string& n : c.records) args += " replays/" + n;
     const Ran r = Replay(dir, "--verify" + args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -121,23 +115,30 @@ TEST(RecordsCliTest, GoldenGamesKeepRecordsThatProveTheirScoreAndStamp) {
       const auto info = ParseRecordFileName(n);
       ASSERT_TRUE(info);
       const std::string stamp = FormatStamp(info->time);
-      std::string proved;  // the packed form's line after its file name
-      for (const std::string& file : {"replays/" + n, n + ".unpacked"}) {
-        const std::string line = "{\"file\":\"" + file +
-                                 "\",\"verified\":true,\"score\":" + std::to_string(info->score) +
-                                 ",\"frames\":";
-        const auto at = r.out.find(line);
-        ASSERT_NE(at, std::string::npos) << r.out;
-        const std::string rest = r.out.substr(at + line.size(), r.out.find('\n', at) - at - line.size());
-        EXPECT_TRUE(std::regex_match(
-            rest, std::regex("[0-9]+,\"stamp\":\"" + stamp +
-                             "\",\"rules\":\"potamop-rules-1\",\"digest\":\"[0-9a-f]{64}\"\\}")))
-            << r.out;
-        // The same game in both forms: the same frames and digest.
-        if (proved.empty()) proved = rest;
-        EXPECT_EQ(rest, proved);
-        ++lines;
-      }
+      const std::string line = "{\"file\":\"replays/" + n +
+                               "\",\"verified\":true,\"score\":" + std::to_string(info->score) +
+                               ",\"frames\":";
+      const auto at = r.out.find(line);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_TRUE(
+          std::regex_search(r.out.substr(at, r.out.find('\n', at) - at),
+                            std::regex(",\"frames\":[0-9]+,\"stamp\":\"" + stamp +
+                                       "\",\"rules\":\"potamop-rules-1\",\"digest\":\"[0-9a-f]{64}\"\\}$")))
+          << r.out;
+      const std::string digest = IdentifyRecord(Slurp(dir / "replays" / n), kMaxFrames).digest;
+      EXPECT_NE(r.out.find(",\"digest\":\"" + digest + "\"}", at), std::string::npos) << digest;
+      ++lines;
+      // Its unpacked form proves the same game: the same line but the file.
+      const base::Result<std::string> unpacked = UnpackRecordFile(Slurp(dir / "replays" / n), kMaxFrames);
+      ASSERT_TRUE(unpacked) << unpacked.error();
+      Spit(dir / (n + ".unpacked"), *unpacked);
+      const Ran u = Replay(dir, n + ".unpacked");
+      EXPECT_EQ(u.status, 0) << u.err;  // played back as a record
+      const Ran v = Replay(dir, "--verify " + n + ".unpacked");
+      EXPECT_EQ(v.status, 0) << v.err;
+      const std::string packed_line = r.out.substr(at + line.size(), r.out.find('\n', at) - at - line.size());
+      EXPECT_EQ(v.out, "{\"file\":\"" + n + ".unpacked\",\"verified\":true,\"score\":" +
+                           std::to_string(info->score) + ",\"frames\":" + packed_line + "\n");
       // A game that entered the table: hisc.dat got the same score and stamp.
       bool found = false;
       for (int place = 1; place <= kPlaces; ++place) {

@@ -244,14 +244,14 @@ int main(int argc, char** argv) {
   const std::int64_t frames = played.record->result.frames;
   note(played.end, frames);
 
-  std::string name, error;
   std::error_code made;
   std::filesystem::create_directories(folder, made);
-  if (!WriteRecordFile((std::filesystem::path(folder) / "replays").string(), *played.record, name, error)) {
-    std::fprintf(stderr, "expert_game: %s\n", error.c_str());
+  const auto name = WriteRecordFile((std::filesystem::path(folder) / "replays").string(), *played.record);
+  if (!name) {
+    std::fprintf(stderr, "expert_game: %s\n", name.error().c_str());
     return 1;
   }
-  std::printf("record %s\n", name.c_str());
+  std::printf("record %s\n", name->c_str());
   for (std::size_t i = 0; i < marks.size(); ++i) {
     std::printf("drops %d %lld %lld\n", marks[i], static_cast<long long>(first[i]),
                 static_cast<long long>(last[i]));

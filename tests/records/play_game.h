@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "assets/catalogue.h"
 #include "game/game.h"
@@ -90,6 +91,34 @@ inline Played PlayGame(std::uint32_t seed, const Player& player, std::int64_t li
   }
   out.end = *s;
   return out;
+}
+
+// Game `seed` as ChaseLowestDrop plays it for `chase_frames` frames, played
+// again from its path with each move up to `jitter` pixels off (a stream of
+// its own for each seed): a copy of a game as a cheat would make one, a
+// game of its own to a re-run.
+inline Played PlayCopy(std::uint32_t seed, std::int64_t chase_frames, int jitter) {
+  std::vector<std::optional<InputEvent>> path;
+  PlayGame(
+      seed,
+      [&](const GameState& s, std::int64_t frame) {
+        const auto e = ChaseLowestDrop(s, frame, chase_frames);
+        path.resize(std::max(path.size(), static_cast<std::size_t>(frame) + 1));
+        path[static_cast<std::size_t>(frame)] = e;
+        return e;
+      },
+      chase_frames + 20000);
+  std::uint32_t noise = seed * 2654435761u + 1;
+  const auto copier = [&](const GameState&, std::int64_t frame) -> std::optional<InputEvent> {
+    if (static_cast<std::size_t>(frame) >= path.size() || !path[static_cast<std::size_t>(frame)])
+      return std::nullopt;
+    InputEvent e = *path[static_cast<std::size_t>(frame)];
+    noise = noise * 1664525u + 1013904223u;
+    e.x += static_cast<int>((noise >> 8) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
+    e.y += static_cast<int>((noise >> 20) % static_cast<std::uint32_t>(2 * jitter + 1)) - jitter;
+    return e;
+  };
+  return PlayGame(seed, copier, chase_frames + 20000);
 }
 
 }  // namespace potamop::records

@@ -15,7 +15,9 @@
 #include "records/sha256.h"
 #include "records/verify.h"
 #include "scores/high_scores.h"
+#include "tests/records/padded_record.h"
 #include "tests/records/play_game.h"
+#include "tests/records/repack.h"
 #include "tests/support/fakes.h"
 
 namespace potamop::records {
@@ -39,9 +41,8 @@ std::optional<InputEvent> Idle(const GameState&, std::int64_t frame) {
 }
 
 std::string Encode(const Record& r) {
-  std::string error;
-  auto bytes = EncodeRecord(r, error, 3);
-  EXPECT_TRUE(bytes) << error;
+  auto bytes = EncodeRecord(r, 3);
+  EXPECT_TRUE(bytes) << bytes.error();
   return bytes.value_or("");
 }
 
@@ -65,9 +66,8 @@ TEST(RecordTest, GamesWrittenReadBackAndReRunToTheirScore) {
     EXPECT_EQ(r.result.stamp, "26/12/16 09:30");
 
     const std::string bytes = Encode(r);
-    std::string reason;
-    const auto back = DecodeRecord(bytes, kMaxFrames, reason);
-    ASSERT_TRUE(back) << reason;
+    const auto back = DecodeRecord(bytes, kMaxFrames);
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->inputs, r.inputs);
     EXPECT_EQ(back->checks, r.checks);
     EXPECT_EQ(StartBytes(back->start), StartBytes(r.start));
@@ -150,6 +150,39 @@ TEST(RecordTest, AltUpAbandonsTheGameBeingRecorded) {
   EXPECT_EQ(p.record->result.frames, played - 100 + 1);
   EXPECT_NE(StartBytes(p.record->start), StartBytes(whole.record->start));
   EXPECT_EQ(VerifyRecord(Encode(*p.record), kMaxFrames).kind, Verdict::Kind::kVerified);
+}
+
+// A record holds one game, from its own set-up frame to its game over: an
+// input before the set-up frame, or a new game set up inside (the Alt+Up a
+// game abandoned by it would need), is refused with its reason, whatever
+// the check values say (a padded record's are the game's own).
+TEST(RecordTest, ARecordHoldsOneGameFromItsSetUpToItsGameOver) {
+  const padded::Plan plan{.seed = 3, .restart_every = 200, .restarts = 0, .keys_per_frame = 1};
+  const Record one = padded::Make(plan);
+  const Verdict proved = VerifyRecord(padded::Encode(one), kMaxFrames);
+  ASSERT_EQ(proved.kind, Verdict::Kind::kVerified) << proved.reason << " at " << proved.frame;
+
+  Record two = padded::Make({.seed = 3, .restart_every = 200, .restarts = 1, .keys_per_frame = 1});
+  ASSERT_GT(two.result.frames, one.result.frames);
+  const std::string bytes = padded::Encode(two);
+  const Verdict v = VerifyRecord(bytes, kMaxFrames);
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch);
+  EXPECT_EQ(v.frame, 200);
+  EXPECT_EQ(v.reason,
+            "a new game is set up here; a record holds one game, from its set-up frame to its game over");
+  EXPECT_EQ(v.digest, "");
+  const Identity id = IdentifyRecord(bytes, kMaxFrames);
+  EXPECT_FALSE(id.readable);
+  EXPECT_EQ(id.reason, "frame 200: " + v.reason);
+  EXPECT_EQ(id.digest, "");
+
+  std::vector<repack::FrameInputs> frames = repack::DecodeInputs(one);
+  frames[0].events.push_back(InputEvent{InputEvent::Kind::kMove, 5, 5});
+  Record early = one;
+  early.inputs = repack::EncodeInputs(frames, early.start.pointer_x, early.start.pointer_y);
+  const auto refused = DecodeRecord(padded::Encode(early), kMaxFrames);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "frame 1: inputs before the game's set-up");
 }
 
 // Re-encodes the inputs with the pointer held at (x, y) for frames at to
@@ -248,6 +281,13 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
   rules[kMagic.size() + 3] = 'X';
   std::string version = good;
   version[kMagic.size()] = 2;
+  std::uint32_t body_len = 0;
+  std::memcpy(&body_len, good.data() + body_at, 4);
+  // Padded records: 31 bytes a frame, and 15 bytes a frame of one pattern.
+  const std::string wide =
+      padded::Encode(padded::Make({.restart_every = 400, .restarts = 10, .keys_per_frame = 6}));
+  const std::string airy =
+      padded::Encode(padded::Make({.restart_every = 400, .restarts = 30, .keys_per_frame = 2}));
   const struct {
     const char* name;
     std::string bytes;
@@ -267,6 +307,9 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
       {"no frames", with(frames_at, 0), "frames"},
       {"absurd body", with(body_at, 0xfffffff0u), "body"},
       {"absurd packed size", with(body_at + 4, 0xfffffff0u), "truncated"},
+      {"a body other than its zstd frame says", with(body_at, body_len + 1), "damaged body"},
+      {"more body than 16 bytes a frame", wide, "bytes for"},
+      {"a body packed over 8 times smaller", airy, "bytes packed into"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +317,19 @@ TEST(RecordTest, BrokenFilesAreRefusedWithAReason) {
     EXPECT_EQ(v.kind, Verdict::Kind::kUnreadable);
     EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
     EXPECT_EQ(v.reason.find('\n'), std::string::npos);
+    // Each is refused by the look at the header alone, for the same reason.
+    const auto looked = CheckRecordHeader(c.bytes, kMaxFrames);
+    EXPECT_FALSE(looked);
+    EXPECT_EQ(looked.error(), v.reason);
   }
+  const base::Result<RecordHeader> header = CheckRecordHeader(good, kMaxFrames);
+  ASSERT_TRUE(header) << header.error();
+  EXPECT_EQ(header->rules, kRulesId);
+  EXPECT_EQ(header->result.frames, p.record->result.frames);
+  EXPECT_EQ(header->result.score, p.record->result.score);
+  EXPECT_EQ(header->result.stamp, p.record->result.stamp);
+  EXPECT_EQ(header->body_bytes, body_len);
+  EXPECT_EQ(header->packed_bytes, good.size() - body_at - 8);
   const Verdict small = VerifyRecord(good, p.record->result.frames - 1);
   EXPECT_EQ(small.kind, Verdict::Kind::kUnreadable);
   EXPECT_NE(small.reason.find("allowed"), std::string::npos) << small.reason;
@@ -286,28 +341,30 @@ TEST(RecordTest, UnpackedFormReadsAsTheSameRecord) {
   const Played p = PlayGame(5, Chaser);
   ASSERT_TRUE(p.record);
   const std::string packed = Encode(*p.record);
-  std::string reason;
-  const std::optional<std::string> unpacked = UnpackRecordFile(packed, kMaxFrames, reason);
-  ASSERT_TRUE(unpacked) << reason;
-  const std::optional<Record> back = DecodeUnpackedRecord(*unpacked, kMaxFrames, reason);
-  ASSERT_TRUE(back) << reason;
+  const base::Result<std::string> unpacked = UnpackRecordFile(packed, kMaxFrames);
+  ASSERT_TRUE(unpacked) << unpacked.error();
+  const base::Result<Record> back = DecodeUnpackedRecord(*unpacked, kMaxFrames);
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->inputs, p.record->inputs);
   EXPECT_EQ(back->checks, p.record->checks);
   EXPECT_EQ(back->result.score, p.record->result.score);
   EXPECT_EQ(Digest(*back), Digest(*p.record));
 
-  EXPECT_FALSE(DecodeRecord(*unpacked, kMaxFrames, reason));
-  EXPECT_FALSE(DecodeUnpackedRecord(packed, kMaxFrames, reason));
-  EXPECT_NE(reason.find("not unpacked"), std::string::npos) << reason;
-  EXPECT_FALSE(DecodeUnpackedRecord(unpacked->substr(0, unpacked->size() - 1), kMaxFrames, reason));
-  EXPECT_FALSE(UnpackRecordFile(packed.substr(0, packed.size() - 1), kMaxFrames, reason));
-  EXPECT_NE(reason.find("truncated"), std::string::npos) << reason;
+  EXPECT_FALSE(DecodeRecord(*unpacked, kMaxFrames));
+  const auto packed_as_unpacked = DecodeUnpackedRecord(packed, kMaxFrames);
+  EXPECT_FALSE(packed_as_unpacked);
+  EXPECT_NE(packed_as_unpacked.error().find("not unpacked"), std::string::npos) << packed_as_unpacked.error();
+  EXPECT_FALSE(DecodeUnpackedRecord(unpacked->substr(0, unpacked->size() - 1), kMaxFrames));
+  const auto cut = UnpackRecordFile(packed.substr(0, packed.size() - 1), kMaxFrames);
+  EXPECT_FALSE(cut);
+  EXPECT_NE(cut.error().find("truncated"), std::string::npos) << cut.error();
 }
 
 // The bytes of known games, written before the record code was split into
 // its layers: the start state, inputs and check values (the body before it
-// is packed, whose packing depends on zstd's version) and the digest. A
-// field moved, dropped or written another way shows here.
+// is packed, whose packing depends on zstd's version), and the digests of
+// their games since the digest takes only what play reads. A field moved,
+// dropped or written another way shows here.
 TEST(RecordTest, KnownGamesKeepTheirBytesAndDigests) {
   const auto hex = [](std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -337,12 +394,12 @@ TEST(RecordTest, KnownGamesKeepTheirBytesAndDigests) {
     const char* digest;
   } games[] = {
       {"idle", *PlayGame(1, Idle).record, "ac6e82a2e1f221a648bf80cbc4735d62ff1d15c448463b060834d73431bd3db1",
-       "3a7f8b9175765600d213411f2cb38c7c1eb7fb8f4ce408b3f9ceb1f4b27eb9f0"},
+       "903aa1607dc465531fe6990e19d943662cfb5c1806b303c1abf3cd59cc58ce16"},
       {"chaser", *PlayGame(5, Chaser).record,
        "d14ccc9e2cd22d3abd2d760250d39bc99ee3e0dcc2b95222190eb788cfff2a6b",
-       "02c5c275966b69597d8c4da98235e7f5541a437eabfe58298106f560629b42af"},
+       "bf39f8d27efc1fade80bb47479c68a21ca83ce7dde66fd3b70ec6203425a10ca"},
       {"odd start", odd, "cb0fe2b44b8b421d703ae8d38ff617c3c8ef3779c7a2743128fdd1dc78b1093b",
-       "f5497cc6566ca9d5a4d1656edd9dba588ed58de0dd87f9ef4752e4b3c37e54b7"},
+       "6a7b6215688beb94c1f2b6d9a32bb661f7bacda103258ed88b2e2442dae0b657"},
   };
   for (const auto& g : games) {
     SCOPED_TRACE(g.name);

@@ -2,7 +2,10 @@
 // send again as new ones. "same-*" changes what the re-run never sees (start
 // fields the set-up frame sets anew, the rag's start under a move in frame
 // 2, the pointer's start, every LagCount, events that change nothing) or
-// packs the body at another zstd level: each proves to the same score under
+// packs the body at another zstd level, or changes what no frame of play
+// reads (the logo counter, the table and its stamps, a drop slot the game
+// never brings into play, the sound device, the debug line on and off) with
+// the check values made again to agree: each proves to the same score under
 // the same digest. "overlong-*" writes the same inputs in a form the game
 // never writes (an overlong number, a LagCount given where a step says it, a
 // move in a longer form than it needs, two moves in a row): each is refused.
@@ -16,7 +19,10 @@
 #include "assets/items.h"
 #include "game/game_state.h"
 #include "platform/keys.h"
+#include "records/bytes.h"
+#include "records/digest.h"
 #include "records/format.h"
+#include "records/rerun.h"
 
 namespace potamop::records {
 
@@ -81,9 +87,6 @@ inline void Var(std::string& o, std::uint64_t v, bool overlong = false) {
     o.push_back(static_cast<char>(v));
   }
 }
-inline std::uint64_t ZigZag(std::int64_t v) {
-  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
-}
 
 // The frame byte's LagCount bits as the writer picks them, and a var after.
 inline std::string LagHead(const std::vector<FrameInputs>& frames, std::size_t at, std::uint8_t form_bits) {
@@ -126,6 +129,17 @@ inline std::optional<std::size_t> OneMoveFrame(const Record& r, const std::vecto
     if (!short_only || (dx >= -8 && dx <= 7 && dy >= -8 && dy <= 7)) return i;
   }
   return std::nullopt;
+}
+
+// The record with its check values and score made again from its re-run,
+// as a cheat would after changing what the checks see.
+inline void Reseal(Record& r) {
+  Rerun rerun(r);
+  r.checks.clear();
+  for (std::int64_t f = 1; rerun.Step(); ++f) {
+    if (IsCheckFrame(f, r.result.frames)) r.checks.push_back(StateCheck(rerun.State(), rerun.Seed()));
+  }
+  r.result.score = rerun.State().Score;
 }
 
 }  // namespace repack
@@ -193,6 +207,54 @@ inline std::vector<Variant> RepackVariants(const Record& r) {
   {
     Variant v{"same-level-3", "the body packed at zstd level 3", r, 3};
     out.push_back(std::move(v));
+  }
+
+  // What no frame of play reads, the check values made again.
+  const auto resealed = [&](std::string name, std::string what, const auto& change) {
+    same(std::move(name), std::move(what), [&](Record& x) {
+      change(x);
+      Reseal(x);
+    });
+  };
+  resealed("logo-counter", "start logo counter 12345", [](Record& x) { x.start.state.LogoCounter = 12345; });
+  resealed("stamp", "a stamp of the start table changed",
+           [](Record& x) { x.start.state.HighScores.Stamps[3] = "01/02/03 04:05"; });
+  resealed("table-score", "a score of the start table changed",
+           [](Record& x) { x.start.state.HighScores.Scores[7] += 1; });
+  resealed("last-place", "start place of the last game 3", [](Record& x) { x.start.state.NewRank = 3; });
+  resealed("flags", "start hover, jingle and debug line flags set", [](Record& x) {
+    x.start.state.HoverPrimary = x.start.state.HoverRanking = x.start.state.JinglePending = true;
+    x.start.state.DebugOverlay = true;
+  });
+  resealed("drop-100", "start drop slot 100 elsewhere (it comes into play from 950,000 points)",
+           [](Record& x) {
+             x.start.state.Drops[100] = Drop{77, 33, 12.5, 1.5};
+           });
+  resealed("sound-device", "the sound device not ready, so every cue stays pending",
+           [](Record& x) { x.start.sound_ready = !x.start.sound_ready; });
+  if (frames.size() > 300) {
+    InputEvent f1{InputEvent::Kind::kKey};
+    f1.key = VK_F1;
+    resealed("f1-twice", "F1 at frame 150 and again at frame 300", [&](Record& x) {
+      std::vector<FrameInputs> f = frames;
+      f[149].events.push_back(f1);
+      f[299].events.push_back(f1);
+      x.inputs = EncodeInputs(f, x.start.pointer_x, x.start.pointer_y);
+    });
+    resealed("debug-line", "F1 at frame 150: the debug line on to the end", [&](Record& x) {
+      std::vector<FrameInputs> f = frames;
+      f[149].events.push_back(f1);
+      x.inputs = EncodeInputs(f, x.start.pointer_x, x.start.pointer_y);
+    });
+    InputEvent reset{InputEvent::Kind::kDisplayInit};
+    resealed("display-reset",
+             "the start table's tenth place 0, filled by a display reset (Alt+F8) at frame 201",
+             [&](Record& x) {
+               x.start.state.HighScores.Scores[10] = 0;
+               std::vector<FrameInputs> f = frames;
+               f[200].events.push_back(reset);
+               x.inputs = EncodeInputs(f, x.start.pointer_x, x.start.pointer_y);
+             });
   }
 
   const auto overlong = [&](std::string name, std::string what, std::size_t at, const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include "base/hex.h"
 
+#include <algorithm>
 #include <string>
 
 namespace potamop::records {
@@ -42,6 +43,35 @@ TEST(Sha256, AgreesWithOpenSslAtEveryLengthUpTo300Bytes) {
     ASSERT_EQ(Hex(Sha256Plain(bytes)), Hex(want)) << n << " bytes, plain";
     bytes.push_back(static_cast<char>(n * 151 + 7));  // every byte value, high bit too
   }
+}
+
+TEST(Sha256, AStreamInPiecesHashesAsTheWholeBytesDo) {
+  // Every length over the first blocks cut at every point into two pieces,
+  // hashed after the first and after both; then pieces of every size up to
+  // a block and a half.
+  std::string bytes;
+  for (int n = 0; n <= 200; ++n) {
+    const std::string whole = Hex(Sha256(bytes));
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      Sha256Stream s;
+      s.Add(std::string_view(bytes).substr(0, cut));
+      ASSERT_EQ(Hex(s.Finish()), Hex(Sha256(std::string_view(bytes).substr(0, cut))))
+          << n << " bytes, the first " << cut;
+      s.Add(std::string_view(bytes).substr(cut));
+      ASSERT_EQ(Hex(s.Finish()), whole) << n << " bytes cut at " << cut;
+    }
+    bytes.push_back(static_cast<char>(n * 151 + 7));
+  }
+  bytes.assign(4000, 'q');
+  for (std::size_t piece = 1; piece <= 96; ++piece) {
+    Sha256Stream s;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) s.Add(std::string_view(bytes).substr(at, piece));
+    ASSERT_EQ(Hex(s.Finish()), Hex(Sha256(bytes))) << "pieces of " << piece;
+  }
+  std::uint32_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Sha256Blocks(a, reinterpret_cast<const unsigned char*>(bytes.data()), 3);
+  Sha256PlainBlocks(b, reinterpret_cast<const unsigned char*>(bytes.data()), 3);
+  EXPECT_TRUE(std::equal(a, a + 8, b)) << "the library's blocks and the browser's";
 }
 
 TEST(Sha256, ProcessorInstructionsAgreeWithLibmd) {

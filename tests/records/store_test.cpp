@@ -79,9 +79,9 @@ TEST(RecordStoreTest, WritesWholeFilesAndNeverReplacesOne) {
   r.result = {12, 1, {2026, 12, 16, 9, 30, 12}, "26/12/16 09:30"};
   std::vector<std::string> written;
   for (int i = 0; i < 3; ++i) {
-    std::string name, error;
-    ASSERT_TRUE(WriteRecordFile(folder, r, name, error)) << error;
-    written.push_back(name);
+    const auto name = WriteRecordFile(folder, r);
+    ASSERT_TRUE(name) << name.error();
+    written.push_back(*name);
   }
   EXPECT_EQ(written, (std::vector<std::string>{"20261216-093012-12.pmr", "20261216-093012-12-2.pmr",
                                                "20261216-093012-12-3.pmr"}));
@@ -93,9 +93,9 @@ TEST(RecordStoreTest, WritesWholeFilesAndNeverReplacesOne) {
 
   // A file where the folder should be: a reason, and nothing written.
   std::ofstream(dir / "blocked") << "x";
-  std::string name, error;
-  EXPECT_FALSE(WriteRecordFile((dir / "blocked").string(), r, name, error));
-  EXPECT_NE(error.find("blocked"), std::string::npos) << error;
+  const auto blocked = WriteRecordFile((dir / "blocked").string(), r);
+  EXPECT_FALSE(blocked);
+  EXPECT_NE(blocked.error().find("blocked"), std::string::npos) << blocked.error();
   fs::remove_all(dir);
 }
 
