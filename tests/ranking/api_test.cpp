@@ -419,6 +419,38 @@ TEST_F(RankingApi, RecordsAreProvenOnceAndEditedOrCutOnesRefused) {
   EXPECT_FALSE(OnBoard("broken"));
 }
 
+// The unpacked form, as the browser's game writes it, goes in as the packed
+// one would: proven, kept as it was sent, its page's record, unpacked form
+// and still served from it; the same game in the other form is 409.
+TEST_F(RankingApi, ARecordInItsUnpackedFormIsTakenAsThePackedOneIs) {
+  const std::string packed = MakeRecord(dir_.Path(), 9003, 600);
+  ASSERT_FALSE(packed.empty());
+  const base::Result<std::string> unpacked = records::UnpackRecordFile(packed, records::kMaxFrames);
+  ASSERT_TRUE(unpacked) << unpacked.error();
+  auto c = Client();
+  ExpectJsonError(c.Post("/ranking/api/records?name=cut", unpacked->substr(0, unpacked->size() - 1),
+                         "application/octet-stream"),
+                  422);
+  auto r = c.Post("/ranking/api/records?name=browser", *unpacked, "application/octet-stream");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201) << r->body;
+  const json taken = json::parse(r->body);
+  EXPECT_EQ(taken["verified"], true);
+  EXPECT_EQ(taken["score"], records::VerifyRecord(packed, records::kMaxFrames).score);
+  const std::string at = "/ranking/games/" + std::to_string(taken["id"].get<std::int64_t>());
+  auto pmr = c.Get((at + ".pmr").c_str());
+  ASSERT_TRUE(pmr && pmr->status == 200);
+  EXPECT_TRUE(pmr->body == *unpacked);
+  auto served = c.Get((at + ".unpacked").c_str());
+  ASSERT_TRUE(served && served->status == 200);
+  EXPECT_TRUE(served->body == *unpacked);
+  auto still = c.Get((at + ".png").c_str());
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->status, 200);
+  ExpectJsonError(c.Post("/ranking/api/records?name=packed", packed, "application/octet-stream"), 409);
+  EXPECT_FALSE(OnBoard("packed"));
+}
+
 // Two clients sending the same new game at once: one 201, one 409.
 TEST_F(RankingApi, TheSameRecordSentTwiceAtOnceGoesInOnce) {
   const std::string record = MakeRecord(dir_.Path(), 9002, 300);

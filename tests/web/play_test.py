@@ -361,9 +361,11 @@ def offline(scratch, base, server):
             "  for (const n of names) for (const r of await (await caches.open(n)).keys()) urls.push(r.url);"
             "  done(urls);"
             "}, e => done(String(e)));")
-        driver.get(base + "/")
-        driver.get(base + "/api/top")
-        console_errors(driver)  # a JSON answer has no icon: the browser asks for /favicon.ico in vain
+        # The board and the API asked for through the worker's page.
+        driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "Promise.all([fetch(arguments[0] + '/'), fetch(arguments[0] + '/api/top')]).then(() => done(), done);",
+            base)
         driver.get(base + "/play?test")
         wait_for(driver, lambda s: s["frames"] > 0, what="the game again")
         urls = driver.execute_async_script(
