@@ -163,8 +163,11 @@ class Page {
       return;
     }
     this.input.key(e.timeStamp, vk, shift);
-    // The browser's own use of the game's keys (help, scrolling, the menu).
-    if ((vk >= 112 && vk <= 123) || (vk >= 32 && vk <= 40) || (shift & SS_ALT) !== 0) e.preventDefault();
+    // Not the browser's too: F1 (its help), Alt+F8, Alt+Up, and Space and
+    // the arrows (scrolling). Its other keys (reloading, full screen, its
+    // tools) stay its own as well as the game's.
+    const alt = (shift & SS_ALT) !== 0;
+    if (vk === 112 || (alt && (vk === VK_F8 || vk === 38)) || (!alt && vk >= 32 && vk <= 40)) e.preventDefault();
   }
 
   showNote(text) {
