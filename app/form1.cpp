@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 #include "platform/errors.h"
 #include "scores/high_scores.h"
@@ -26,21 +25,12 @@ class WatchedDisplay : public Display {
   Display& inner_;
 };
 
-std::string RecordsFolder(const std::string& score_file) {
-  const std::filesystem::path parent = std::filesystem::path(score_file).parent_path();
-  return (parent / "replays").string();
-}
-
 }  // namespace
 
-TForm1::TForm1(Form1Components components) : c_(components) {
-  if (c_.keep_records) store_ = std::make_unique<records::RecordStore>(RecordsFolder(c_.score_file));
-}
-
-TForm1::~TForm1() = default;
+TForm1::TForm1(Form1Components components) : c_(components) {}
 
 void TForm1::FlushRecords() {
-  if (store_) store_->Flush();
+  if (KeepsRecords()) c_.record_keeper->Flush();
 }
 
 void TForm1::Report(const std::exception& e) { c_.errors.ShowError(ErrorBoxText(e.what())); }
@@ -129,7 +119,7 @@ std::int32_t TForm1::Timer(std::int32_t lag_count, bool blind) {
   FrameContext ctx{state_,          random_, c_.DXDraw1.BackSurface(),  c_.DXDraw1.Canvas(),
                    c_.DXImageList1, clock_,  c_.DXTimer1.MeasuredFps(), blind};
   WatchedDisplay display(c_.DXDraw1);
-  if (c_.keep_records) {
+  if (KeepsRecords()) {
     clock_.Forget();
     recorder_.BeforeFrame(state_, random_.seed, c_.DXSound1.Ready());
   }
@@ -139,17 +129,20 @@ std::int32_t TForm1::Timer(std::int32_t lag_count, bool blind) {
   } catch (const std::exception& e) {
     Report(e);
   }
-  if (c_.keep_records && display.drew) KeepRecord(lag_count);
+  FrameEnded(lag_count, display.drew);
   return played;
 }
 
+void TForm1::FrameEnded(std::int32_t lag_count, bool drew) {
+  if (KeepsRecords() && drew) KeepRecord(lag_count);
+}
+
 void TForm1::KeepRecord(std::int32_t lag_count) {
-  // Only copies and appends here; packing and writing are the store's
-  // thread's, so the game-over frame costs no more than any other.
+  // Only copies and appends here; packing and writing are the keeper's.
   std::optional<records::Record> record = recorder_.AfterFrame(state_, random_.seed, lag_count, clock_);
   const std::string failure = recorder_.TakeFailure();
   if (!failure.empty()) std::fprintf(stderr, "potamop: game record not kept: %s\n", failure.c_str());
-  if (record) store_->Submit(std::move(*record), state_.HighScores);
+  if (record) c_.record_keeper->Keep(std::move(*record), state_.HighScores);
 }
 
 }  // namespace potamop

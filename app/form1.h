@@ -1,15 +1,15 @@
 // The main window's handlers. Everything the game does starts here: the
 // creation and destruction handlers, the display's initialise and finalise
 // handlers, the mouse and key handlers and the frame. Every program that
-// runs the game (the window, the replay bench, the benchmarks) drives this
-// one class through app/game_window.h, so all of them run the very same
-// game; only app/ includes this file.
+// runs the game (the window, the replay bench, the benchmarks, the browser's
+// page) drives this one class through app/game_window.h, so all of them run
+// the very same game; only app/ includes this file.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "app/game_window.h"
 #include "game/game.h"
 #include "game/game_state.h"
 #include "game/shared.h"
@@ -17,7 +17,6 @@
 #include "platform/image_list.h"
 #include "platform/services.h"
 #include "records/recorder.h"
-#include "records/store.h"
 
 namespace potamop {
 
@@ -30,9 +29,9 @@ struct Form1Components {
   Shell& shell;
   ErrorReporter& errors;
   std::string score_file = "hisc.dat";
-  // Each game that reaches game over is kept in the folder "replays" beside
-  // the score file; watching a record keeps none.
-  bool keep_records = true;
+  // Each game that reaches game over is recorded and handed to the keeper;
+  // without one (watching a record) no game is recorded.
+  RecordKeeper* record_keeper = nullptr;
   // Watching a record: the state and generator come from the record; the
   // creation and destruction handlers read and write no score file, and the
   // display's initialise handler leaves the table alone.
@@ -42,7 +41,6 @@ struct Form1Components {
 class TForm1 {
  public:
   explicit TForm1(Form1Components components);
-  ~TForm1();  // waits for the records still being written
 
   // Each of these runs its handler and shows any error it raises in the
   // error box; the program then goes on.
@@ -57,13 +55,18 @@ class TForm1 {
   // blind frame (one nobody will see; see FrameContext) runs the same steps
   // and draws nothing.
   std::int32_t Timer(std::int32_t lag_count, bool blind = false);  // OnTimer
+  // What follows every frame, whether it ran through or its error ended it
+  // early: the record of a game that is over goes to the keeper. `drew`:
+  // the frame's can-draw test passed. Timer calls it; a build whose frames
+  // cannot catch their errors (the browser's) calls it after the error.
+  void FrameEnded(std::int32_t lag_count, bool drew);
 
   // True when a request to end the game came while the table was being
   // read and cut the reading short.
   bool ReadingCut() const { return reading_cut_; }
 
   GameState& State() { return state_; }
-  // Waits until the records of finished games are on disk (or reported).
+  // Waits until the records of finished games are kept (or reported).
   void FlushRecords();
   Random& Generator() { return random_; }
 
@@ -75,8 +78,9 @@ class TForm1 {
   void Report(const std::exception& e);
   void KeepRecord(std::int32_t lag_count);
 
+  bool KeepsRecords() const { return c_.record_keeper != nullptr; }
   void Record(const records::InputEvent& e) {
-    if (c_.keep_records) recorder_.Event(e);
+    if (KeepsRecords()) recorder_.Event(e);
   }
 
   Form1Components c_;
@@ -84,7 +88,6 @@ class TForm1 {
   Random random_{};
   records::RememberingClock clock_{c_.clock};
   records::GameRecorder recorder_;
-  std::unique_ptr<records::RecordStore> store_;
   bool reading_cut_ = false;
 };
 

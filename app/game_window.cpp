@@ -24,7 +24,7 @@ GameWindow::GameWindow(const GameHost& host)
                                                      .shell = host.shell,
                                                      .errors = host.errors,
                                                      .score_file = host.score_file,
-                                                     .keep_records = host.keep_records,
+                                                     .record_keeper = host.record_keeper,
                                                      .watching = host.watching})) {}
 
 GameWindow::~GameWindow() = default;
@@ -39,6 +39,7 @@ void GameWindow::MouseDown(MouseButton button, unsigned shift, int x, int y) {
 }
 void GameWindow::KeyDown(std::uint16_t& key, unsigned shift) { form_->KeyDown(key, shift); }
 std::int32_t GameWindow::Timer(std::int32_t lag_count, bool blind) { return form_->Timer(lag_count, blind); }
+void GameWindow::FrameEnded(std::int32_t lag_count, bool drew) { form_->FrameEnded(lag_count, drew); }
 GameState& GameWindow::State() { return form_->State(); }
 Random& GameWindow::Generator() { return form_->Generator(); }
 void GameWindow::FlushRecords() { form_->FlushRecords(); }

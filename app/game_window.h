@@ -16,10 +16,24 @@
 #include "platform/frame_timer.h"
 #include "platform/keys.h"
 #include "platform/services.h"
+#include "records/format.h"
+#include "scores/high_scores.h"
 
 namespace potamop {
 
 class TForm1;
+
+// Where the records of finished games go: the folder beside the score file
+// on the desktop (app/record_folder.h), the browser's storage in the page.
+class RecordKeeper {
+ public:
+  virtual ~RecordKeeper() = default;
+  // Takes a finished game and the table after it; returns at once, so the
+  // game-over frame costs no more than any other.
+  virtual void Keep(records::Record record, const HighScoreTable& table) = 0;
+  // Waits until every record taken is kept (or reported).
+  virtual void Flush() {}
+};
 
 // What the program gives the game to run on: SDL's window and sound device,
 // or the bench's headless stand-ins; and where the game keeps its files.
@@ -30,9 +44,10 @@ struct GameHost {
   Shell& shell;
   ErrorReporter& errors;
   std::string score_file = "hisc.dat";
-  // Each game that reaches game over is kept in the folder "replays" beside
-  // the score file; watching a record keeps none.
-  bool keep_records = true;
+  // Each game that reaches game over is recorded and handed to the keeper
+  // (on the desktop, the folder "replays" beside the score file); without
+  // one, as when watching a record, no game is recorded.
+  RecordKeeper* record_keeper = nullptr;
   // Watching a record: the state and generator come from the record; no
   // score file is read or written.
   bool watching = false;
@@ -41,7 +56,7 @@ struct GameHost {
 class GameWindow {
  public:
   explicit GameWindow(const GameHost& host);
-  ~GameWindow();  // waits for the records still being written
+  ~GameWindow();
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
@@ -55,10 +70,13 @@ class GameWindow {
   // One frame; returns the sound cue started, 0 if none. A blind frame runs
   // the same steps and draws nothing.
   std::int32_t Timer(std::int32_t lag_count, bool blind = false);
+  // What follows a frame, for a build whose frames cannot catch their
+  // errors (the browser's): after a frame's error ended it early.
+  void FrameEnded(std::int32_t lag_count, bool drew);
 
   GameState& State();
   Random& Generator();
-  // Waits until the records of finished games are on disk (or reported).
+  // Waits until the records of finished games are kept (or reported).
   void FlushRecords();
   // The form's frame timer: the program fires it and pauses it.
   FrameTimer& DXTimer1() { return timer_; }

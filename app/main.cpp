@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/game_window.h"
+#include "app/record_folder.h"
 #include "app/settings.h"
 #include "app/window_input.h"
 #include "assets/catalogue.h"
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
   if (const std::string& path = command.options.watch; !path.empty()) {
     const base::Result<std::string> bytes = records::ReadRecordFile(path);
     base::Result<records::Record> read =
-        bytes ? records::DecodeRecord(*bytes, records::kMaxFrames) : bytes.failure();
+        bytes ? records::DecodeRecord(*bytes, records::kMaxFrames, records::Forms::kPackedOrUnpacked)
+              : bytes.failure();
     if (!read) {
       errors.ShowError(path + ": " + read.error());
       return 2;
@@ -146,13 +148,15 @@ int main(int argc, char** argv) {
   std::optional<records::FixedClock> record_clock;
   if (record) record_clock.emplace(record->result.game_over);
   Clock& clock = record ? static_cast<Clock&>(*record_clock) : system_clock;
+  // Each finished game goes into replays/ (not when watching).
+  RecordFolder record_folder(kHighScoreFile);
   // The window is both the display and the shell (full screen, quit).
   GameWindow form({.display = window,
                    .sound = sound,
                    .clock = clock,
                    .shell = window,
                    .errors = errors,
-                   .keep_records = !record,
+                   .record_keeper = record ? nullptr : &record_folder,
                    .watching = record.has_value()});
   FrameTimer& timer = form.DXTimer1();
   GameInput game_input(form, timer, sound, window);

@@ -2,46 +2,17 @@
 // it does with the pointer and the keys: losing the focus or being minimised
 // pauses the frame timer and silences the sound, getting it back resumes
 // both, and a changed set of audio devices goes to the sound. The sound keys
-// work the same in every window too.
+// (app/sound_keys.h) work the same in every window too.
 #pragma once
 
 #include <string>
 
+#include "app/sound_keys.h"
 #include "platform/frame_timer.h"
-#include "platform/keys.h"
 #include "platform/sdl_sound.h"
 #include "platform/sdl_window.h"
-#include "platform/sound_level.h"
 
 namespace potamop {
-
-// The note the window shows after a sound key.
-inline std::string SoundNote(const SoundLevel& level) {
-  return level.muted ? "消音"
-                     : "音量 " + std::to_string(level.volume) + "/" + std::to_string(SoundLevel::kMax);
-}
-
-// M mutes and unmutes; '-' and '=' (and the keypad's '-' and '+') lower and
-// raise the volume a step, in `level`. Alt or Ctrl held make them other
-// keys. False, with `level` as it was, for any other key.
-inline bool ApplySoundKey(std::uint16_t key, unsigned shift, SoundLevel& level) {
-  if ((shift & (ssAlt | ssCtrl)) != 0) return false;
-  switch (key) {
-    case 'M':
-      level.ToggleMute();
-      return true;
-    case VK_OEM_MINUS:
-    case VK_SUBTRACT:
-      level.Softer();
-      return true;
-    case VK_OEM_PLUS:
-    case VK_ADD:
-      level.Louder();
-      return true;
-    default:
-      return false;
-  }
-}
 
 class PausingInput : public WindowEvents {
  public:

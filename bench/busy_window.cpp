@@ -73,12 +73,7 @@ int main(int argc, char** argv) {
   SdlWindow& window = *window_owner;
   SdlSound sound(LoadSounds());
   SystemClock clock;
-  GameWindow form({.display = window,
-                   .sound = sound,
-                   .clock = clock,
-                   .shell = window,
-                   .errors = errors,
-                   .keep_records = false});
+  GameWindow form({.display = window, .sound = sound, .clock = clock, .shell = window, .errors = errors});
   FrameTimer& timer = form.DXTimer1();
   Input input(timer, sound, window);
   form.Create();

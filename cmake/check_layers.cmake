@@ -3,12 +3,13 @@
 # headers stay its own:
 #   cmake -DSOURCE_DIR=<top folder> -P check_layers.cmake
 # Layers, lowest first: base (what every layer shares), files, platform,
-# assets, scores, game, records, app, replay; web/ (the browser viewer)
-# stands on records, and ranking/, the web server, on web/; send/
+# assets, scores, game, records, app, replay; web/ (the browser viewer and
+# game) stands on app, and ranking/, the web server, on web/; send/
 # (potamop-send) stands on records and may be included by nobody.
 # Own headers: app/form1.h, the main window's handlers, is included in app/
 # only; every other program that runs the game (the replay bench, the
-# benchmarks, the tests) builds it through app/game_window.h.
+# benchmarks, the tests, the browser's game) builds it through
+# app/game_window.h.
 # Inside ranking/, lowest first: metrics (the operator's counts, which every
 # part below routes may count into and which knows none of them), board (the
 # store's interface, periods, the clock, cursors), storage (the SQL and the
@@ -30,7 +31,7 @@ set(allowed_game game scores assets platform files base)
 set(allowed_records records game scores assets platform files base)
 set(allowed_app app records game scores assets platform files base)
 set(allowed_replay replay app records game scores assets platform files base)
-set(allowed_web web records game scores assets platform files base)
+set(allowed_web web app records game scores assets platform files base)
 set(allowed_ranking ranking web records game scores assets platform files base)
 set(allowed_send send records game scores assets platform files base)
 set(layers base files platform assets scores game records app replay web ranking send)

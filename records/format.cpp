@@ -78,14 +78,18 @@ base::Result<std::string> EncodeRecord(const Record& r, int level) {
 namespace {
 
 // The body as the file holds it: one zstd frame, or (in the unpacked form)
-// the body itself.
-enum class BodyForm { kPacked, kUnpacked };
+// the body itself; kEither tells them apart by the file.
+enum class BodyForm { kPacked, kUnpacked, kEither };
+constexpr std::string_view kZstdMagic{"\x28\xb5\x2f\xfd", 4};
+
+BodyForm FormOf(Forms forms) { return forms == Forms::kPacked ? BodyForm::kPacked : BodyForm::kEither; }
 
 // The header read and checked, and where the body lies in the file.
 struct Header {
   RecordHeader fields;
   std::size_t prefix = 0;  // the file's bytes before the packed length
   std::string_view body;   // as the file holds it
+  bool unpacked = false;   // the body as it is
 };
 
 base::Result<Header> ReadHeader(std::string_view bytes, std::int64_t max_frames, BodyForm form) {
@@ -142,6 +146,10 @@ base::Result<Header> ReadHeader(std::string_view bytes, std::int64_t max_frames,
     return fail("claims a body too small for its frames");
   if (packed_len > c.Left()) return fail("truncated");
   if (packed_len < c.Left()) return fail("bytes after the end of the record");
+  if (form == BodyForm::kEither)
+    form = packed_len == body_len && !bytes.substr(h.prefix + 4).starts_with(kZstdMagic) ? BodyForm::kUnpacked
+                                                                                         : BodyForm::kPacked;
+  h.unpacked = form == BodyForm::kUnpacked;
   if (form == BodyForm::kUnpacked && packed_len != body_len) return fail("not unpacked");
   // Before anything is unpacked: a small file cannot make a reader allocate
   // and walk a large body.
@@ -233,15 +241,16 @@ Record Assemble(RecordHeader&& h, StartState&& start, const BodyParts& parts, st
 
 }  // namespace
 
-base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames) {
-  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked);
+base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames, Forms forms) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, FormOf(forms));
   if (!h) return h.failure();
   return std::move(h->fields);
 }
 
-base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames) {
-  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked);
+base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames, Forms forms) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, FormOf(forms));
   if (!h) return h.failure();
+  if (h->unpacked) return DecodeUnpackedRecord(bytes, max_frames);
   std::string body(h->fields.body_bytes, '\0');
   if (!UnpackBody(h->body, body.data(), body.size())) return base::Fail("truncated or damaged body");
   StartState start;
@@ -250,9 +259,16 @@ base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frame
   return Assemble(std::move(h->fields), std::move(start), parts, std::move(body));
 }
 
-base::Result<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames) {
-  base::Result<Header> h = ReadHeader(bytes, max_frames, BodyForm::kPacked);
+base::Result<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames, Forms forms) {
+  base::Result<Header> h = ReadHeader(bytes, max_frames, FormOf(forms));
   if (!h) return h.failure();
+  if (h->unpacked) {
+    StartState start;
+    BodyParts parts;
+    if (base::Status read = ReadBody(h->body, h->fields.result.frames, start, parts); !read)
+      return read.failure();
+    return std::string(bytes);
+  }
   // The header as it stands, the body's length as its packed length, then
   // the body unpacked in place.
   const std::size_t at = h->prefix + 4;

@@ -96,6 +96,14 @@ struct Record {
   Result result;
 };
 
+// Which forms of the file a reader takes: the packed one (the body one zstd
+// frame, as the game writes it), or that and the unpacked one (the body as
+// it is, as the browser's game writes it: it has no zstd). A body is
+// unpacked when its packed length is its length and it does not begin as a
+// zstd frame does, which a start state's length never does. The same game
+// has the same digest in either form.
+enum class Forms { kPacked, kPackedOrUnpacked };
+
 // The file's bytes (compressed with zstd at `level`), or the reason there
 // are none.
 base::Result<std::string> EncodeRecord(const Record& record, int level = 19);
@@ -116,7 +124,8 @@ struct RecordHeader {
   std::size_t body_bytes = 0;    // the body unpacked
   std::size_t packed_bytes = 0;  // and as the file holds it
 };
-base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames);
+base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_t max_frames,
+                                             Forms forms = Forms::kPacked);
 
 // Reads a whole file: refuses (with a one-line reason) what
 // CheckRecordHeader refuses, and a file whose body is damaged, whose start
@@ -124,16 +133,19 @@ base::Result<RecordHeader> CheckRecordHeader(std::string_view bytes, std::int64_
 // its frames in the form InputWriter gives them, with no input before the
 // set-up frame (frame 1 holds none: they are part of the start state). One
 // pass: the body is unpacked once, into the memory the record keeps.
-base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames);
+base::Result<Record> DecodeRecord(std::string_view bytes, std::int64_t max_frames,
+                                  Forms forms = Forms::kPacked);
 
 // The unpacked form of a record: the same header, with the packed length
 // equal to the body's and the body itself in place of its zstd frame. The
 // score-ranking server hands it to the browser's viewer, which has no zstd.
 // UnpackRecordFile reads a file as DecodeRecord does (the reason for one
 // it refuses) and gives its unpacked form, unpacked once
-// into the string it gives; DecodeUnpackedRecord reads that form with every
-// check of DecodeRecord.
-base::Result<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames);
+// into the string it gives (a file of that form, with kPackedOrUnpacked,
+// as it is); DecodeUnpackedRecord reads that form with every check of
+// DecodeRecord.
+base::Result<std::string> UnpackRecordFile(std::string_view bytes, std::int64_t max_frames,
+                                           Forms forms = Forms::kPacked);
 base::Result<Record> DecodeUnpackedRecord(std::string_view bytes, std::int64_t max_frames);
 
 }  // namespace potamop::records

@@ -16,7 +16,7 @@ bool GameOver(const GameState& s) { return s.ScreenState == kPlay && s.PlayPhase
 
 Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
   Identity id;
-  const base::Result<Record> record = DecodeRecord(bytes, max_frames);
+  const base::Result<Record> record = DecodeRecord(bytes, max_frames, Forms::kPackedOrUnpacked);
   if (!record) {
     id.reason = record.error();
     return id;
@@ -31,7 +31,7 @@ Identity IdentifyRecord(std::string_view bytes, std::int64_t max_frames) {
 
 Verdict VerifyRecord(std::string_view bytes, std::int64_t max_frames, Drawing drawing) {
   Verdict v;
-  const base::Result<Record> record = DecodeRecord(bytes, max_frames);
+  const base::Result<Record> record = DecodeRecord(bytes, max_frames, Forms::kPackedOrUnpacked);
   if (!record) {
     v.kind = Verdict::Kind::kUnreadable;
     v.reason = record.error();

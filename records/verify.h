@@ -23,10 +23,11 @@ struct Verdict {
   std::string reason;       // one line, for kMismatch and kUnreadable
 };
 
-// Reads and re-runs one record headless with the game's own code. Writes
-// no file. Refuses (kUnreadable) before running anything a record that is
-// truncated, not a record, of an unknown version/rules, or that claims
-// more than max_frames frames or sizes beyond the format's limits.
+// Reads and re-runs one record (of either form: records/format.h) headless
+// with the game's own code. Writes no file. Refuses (kUnreadable) before
+// running anything a record that is truncated, not a record, of an unknown
+// version/rules, or that claims more than max_frames frames or sizes beyond
+// the format's limits.
 //
 // A mismatch is reported at the first frame whose state differs from the
 // record: the first frame with a check value (every 60th and the last) that

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/game_window.h"
+#include "app/record_folder.h"
 #include "files/output_file.h"
 #include "platform/frame_timer.h"
 #include "platform/png_io.h"
@@ -187,7 +188,13 @@ int RunScript(const Script& script, const Options& options) {
   SilentSound sound(script.sound);
   HeadlessShell shell;
   StderrErrors errors;
-  GameWindow form({.display = *display, .sound = sound, .clock = clock, .shell = shell, .errors = errors});
+  RecordFolder record_folder(kHighScoreFile);
+  GameWindow form({.display = *display,
+                   .sound = sound,
+                   .clock = clock,
+                   .shell = shell,
+                   .errors = errors,
+                   .record_keeper = &record_folder});
   FrameTimer& timer = form.DXTimer1();
 
   std::uint64_t now_ms = 0;  // the timer's millisecond clock: the sum of the lags so far
@@ -286,7 +293,6 @@ int RunRecord(const records::Record& record, const Options& options) {
                    .clock = clock,
                    .shell = shell,
                    .errors = errors,
-                   .keep_records = false,
                    .watching = true});
   FrameTimer& timer = form.DXTimer1();
   ShotTaker shots(options.shots);
@@ -350,7 +356,7 @@ int ReplayMain(const std::vector<std::string>& args) {
     return 2;
   }
   if (text->starts_with(records::kMagic)) {  // a game record in place of a script
-    const auto record = records::DecodeRecord(*text, records::kMaxFrames);
+    const auto record = records::DecodeRecord(*text, records::kMaxFrames, records::Forms::kPackedOrUnpacked);
     if (!record) {
       std::fprintf(stderr, "error: %s: %s\n", options->script_path.c_str(), record.error().c_str());
       return 2;

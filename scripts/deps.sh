@@ -20,11 +20,13 @@ test_pkgs="$test_pkgs postgresql sqlite3 chromium chromium-driver python3-seleni
 run_pkgs="$run_pkgs prometheus-cpp-dev"
 test_pkgs="$test_pkgs prometheus"
 
-# The server's game viewer: the rules built for WebAssembly by Debian's clang
-# (wasi-libc and libc++ for wasm32) and the typeface cut down by fontTools.
-run_pkgs="$run_pkgs clang lld wasi-libc libc++-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-dev-wasm32 python3-fonttools"
-# Its script's layout of the module's memory is checked in Node.
-test_pkgs="$test_pkgs nodejs"
+# The server's game viewer and the game in the browser: the rules built for
+# WebAssembly by Debian's clang (wasi-libc and libc++ for wasm32), the
+# typeface cut down by fontTools, the files packed by Brotli as well as gzip.
+run_pkgs="$run_pkgs clang lld wasi-libc libc++-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-dev-wasm32 python3-fonttools python3-brotli"
+# Its script's layout of the module's memory and the game's steps are
+# checked in Node; the game's records against the bench's unpacked by zstd.
+test_pkgs="$test_pkgs nodejs zstd"
 
 # The Debian package's test (dpkg-shlibdeps, and git archive for a tree
 # without history) and the Flatpak manifest's: flatpak-builder reads it back

@@ -3,5 +3,6 @@
 namespace potamop::web {
 
 std::span<const File> ViewerFiles() { return {}; }
+std::string_view FilesVersion() { return {}; }
 
 }  // namespace potamop::web

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/game_window.h"
+#include "app/record_folder.h"
 #include "records/format.h"
 #include "records/sha256.h"
 #include "records/store.h"
@@ -61,13 +62,15 @@ GameRun PlayGame(const fs::path& dir, Style style, std::int64_t play_frames, boo
   replay::SilentSound sound(true);
   replay::HeadlessShell shell;
   replay::StderrErrors errors;
+  const std::string score_file = (dir / "hisc.dat").string();
+  RecordFolder folder(score_file);
   const GameHost host{.display = display,
                       .sound = sound,
                       .clock = clock,
                       .shell = shell,
                       .errors = errors,
-                      .score_file = (dir / "hisc.dat").string(),
-                      .keep_records = keep_records};
+                      .score_file = score_file,
+                      .record_keeper = keep_records ? &folder : nullptr};
   GameRun run;
   std::vector<double> times, cpu;
   {

@@ -93,6 +93,7 @@ HttpResponse EntryPage(Site& site, const HttpRequest& req, const HttpHeaders& qu
   view.origin = site.config.origin;
   view.entry = std::move(entry);
   view.viewer = !web::ViewerFiles().empty();
+  view.files_version = std::string(web::FilesVersion());
   view.tone = tone;
   view.message = std::move(message);
   view.report_reason = std::move(reason);
@@ -164,7 +165,8 @@ Plan Game(Site& site, Asked& asked) {
             if (!gzipped) {
               const std::optional<std::string> bytes = site.store.RecordBytes(id);
               if (!bytes) return not_found();
-              base::Result<std::string> read = records::UnpackRecordFile(*bytes, records::kMaxFrames);
+              base::Result<std::string> read =
+                  records::UnpackRecordFile(*bytes, records::kMaxFrames, records::Forms::kPackedOrUnpacked);
               if (!read) {
                 std::fprintf(stderr, "potamop-ranking: entry %lld's record cannot be read: %s\n",
                              static_cast<long long>(id), read.error().c_str());

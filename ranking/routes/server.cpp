@@ -19,12 +19,13 @@ namespace potamop::ranking {
 
 namespace {
 
-// No script but our own files (the viewer's), WebAssembly from them, and
-// nothing from anywhere else; the board itself needs no script at all.
+// No script but our own files (the viewer's and the game's, and the game's
+// service worker), WebAssembly from them, and nothing from anywhere else;
+// the board itself needs no script at all.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; img-src 'self'; "
-    "style-src 'self'; font-src 'self'; media-src 'self'; base-uri 'none'; form-action 'self'; "
-    "frame-ancestors 'none'";
+    "style-src 'self'; font-src 'self'; media-src 'self'; manifest-src 'self'; base-uri 'none'; "
+    "form-action 'self'; frame-ancestors 'none'";
 // Multipart framing around a record uploaded from the page.
 constexpr std::size_t kFormSlack = 64 * 1024;
 // A typed score as JSON: three short fields.
@@ -60,6 +61,9 @@ std::vector<RankingServer::Route> RankingServer::RoutesUnder(const std::string& 
       {"health", "/healthz", false, M::kGet, false, false, &Health},
       {"style", base + "/ranking.css", false, M::kGet, false, false, &Style},
       {"favicon", base + "/favicon.png", false, M::kGet, false, false, &Favicon},
+      {"play", base + "/play", false, M::kGet, true, false, &Play},
+      {"manifest", base + "/play.webmanifest", false, M::kGet, false, false, &Manifest},
+      {"icon", base + "/icons/", true, M::kGet, false, false, &Icon},
       {"feed", base + "/feed.atom", false, M::kGet, true, true, &Feed},
       {"players", base + "/players", false, M::kGet, true, true, &Players},
       {"moderation", base + "/moderation", false, M::kGet, true, true, &ModerationLog},

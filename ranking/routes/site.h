@@ -88,6 +88,9 @@ Plan Health(Site& site, Asked& asked);
 Plan Style(Site& site, Asked& asked);
 Plan Favicon(Site& site, Asked& asked);
 Plan Viewer(Site& site, Asked& asked);         // {base}/viewer/FILE
+Plan Play(Site& site, Asked& asked);           // {base}/play
+Plan Manifest(Site& site, Asked& asked);       // {base}/play.webmanifest
+Plan Icon(Site& site, Asked& asked);           // {base}/icons/potamop-N.png
 Plan Board(Site& site, Asked& asked);          // {base}/
 Plan Feed(Site& site, Asked& asked);           // {base}/feed.atom
 Plan TopApi(Site& site, Asked& asked);         // {base}/api/top

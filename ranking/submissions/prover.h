@@ -19,7 +19,8 @@ namespace potamop::ranking {
 // few seconds of one core.
 inline constexpr std::int64_t kMaxProofFrames = 2 * 60 * 60 * 60;
 
-// look reads a record's header only (microseconds: for the threads that
+// Records of either form are taken (the browser's game sends the unpacked
+// one). look reads a record's header only (microseconds: for the threads that
 // answer pages); prove re-runs it and names its game (the same game, the
 // same digest); track reads the rag's track for the copy check (about the
 // cost of reading it). All are safe to call from several threads at once.

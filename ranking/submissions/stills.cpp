@@ -59,7 +59,8 @@ void Stills::Work(std::int64_t id, const std::string& record) {
 }
 
 Stills::Answer Stills::Drawn(const std::string& bytes) {
-  const base::Result<records::Record> record = records::DecodeRecord(bytes, kMaxProofFrames);
+  const base::Result<records::Record> record =
+      records::DecodeRecord(bytes, kMaxProofFrames, records::Forms::kPackedOrUnpacked);
   if (!record || record->result.frames < 1) return Answer{Outcome::kUnreadable, nullptr};
   // Every frame but the last blind, as the bench runs the frames no shot
   // takes; the game over is in the last.

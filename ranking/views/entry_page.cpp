@@ -41,8 +41,9 @@ std::string RenderEntryPage(const EntryView& view) {
     head += "<meta property=\"og:image:height\" content=\"240\">\n";
   }
   if (viewer) {
-    head += "<link rel=\"stylesheet\" href=\"" + base + "/viewer/viewer.css\">\n";
-    head += "<script type=\"module\" src=\"" + base + "/viewer/viewer.js\"></script>\n";
+    const std::string files = base + "/viewer/" + EscapeHtml(view.files_version);
+    head += "<link rel=\"stylesheet\" href=\"" + files + "/viewer.css\">\n";
+    head += "<script type=\"module\" src=\"" + files + "/viewer.js\"></script>\n";
   }
   std::string html;
   html.reserve(4096);

@@ -64,7 +64,8 @@ void Footer(std::string& html, const PageFrame& f, bool footer_note) {
   html += "<button type=\"submit\">" + S(t.search_button) + "</button></form>\n";
   html += "<footer>";
   if (footer_note) html += "<p>" + S(t.footer) + "</p>";
-  html += "<p class=\"links\">";
+  html +=
+      "<p class=\"links\"><a href=\"" + base + "/play?lang=" + S(t.code) + "\">" + S(t.play_link) + "</a> ";
   if (!f.json_href.empty()) html += "<a href=\"" + EscapeHtml(f.json_href) + "\">" + S(t.json_link) + "</a> ";
   const std::string_view own = f.feed_typed ? t.feed_typed : t.feed_proven;
   const std::string_view other = f.feed_typed ? t.feed_proven : t.feed_typed;

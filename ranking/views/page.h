@@ -57,6 +57,14 @@ struct EntryView {
   PageView::Tone tone = PageView::Tone::kNone;
   std::string message;
   std::string report_reason;  // given back to the report form after a refusal
+  std::string files_version;  // the viewer's files for good under {base}/viewer/VERSION/
+};
+
+// The game page.
+struct PlayView {
+  PageFrame frame;
+  bool game = false;  // the game's files are served under {base}/viewer/VERSION/
+  std::string files_version;
 };
 
 // Escapes text for HTML element content and quoted attribute values.
@@ -103,6 +111,9 @@ std::string RenderEntryPage(const EntryView& view);
 std::string RenderPlayerPage(const PlayerView& view);
 std::string RenderSearchPage(const SearchView& view);
 std::string RenderModerationPage(const ModerationView& view);
+std::string RenderPlayPage(const PlayView& view);
+// The game page's web app manifest (JSON), in `lang`.
+std::string PlayManifest(const std::string& base, Lang lang);
 // A page of one message, with a link back to the board.
 std::string RenderMessagePage(const PageFrame& frame, const std::string& message);
 

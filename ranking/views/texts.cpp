@@ -105,6 +105,13 @@ constexpr Texts kJapanese = {
     .reason = "理由",
     .entry_numbered = "記録 {id}",
     .a_name = "ある名前",
+    .play_link = "ブラウザで遊ぶ",
+    .play_title = "ポタモップをブラウザで遊ぶ",
+    .play_lead =
+        "マウスでも指でも遊べます。ゲームオーバーまでの記録は下からランキングに送れます"
+        "（サーバーがゲームをもう一度動かして証明します）。",
+    .play_noscript = "このゲームには JavaScript が必要です。",
+    .play_missing = "このサーバーにはブラウザ版のゲームが入っていません。",
 };
 
 constexpr Texts kEnglish = {
@@ -204,6 +211,13 @@ constexpr Texts kEnglish = {
     .reason = "Reason",
     .entry_numbered = "Entry {id}",
     .a_name = "a name",
+    .play_link = "Play in the browser",
+    .play_title = "Play Potamop in the browser",
+    .play_lead =
+        "Play with the mouse or a finger. A finished game's record can be sent to the ranking "
+        "from below (the server plays the game again to prove it).",
+    .play_noscript = "The game needs JavaScript.",
+    .play_missing = "This server was built without the game for the browser.",
 };
 
 constexpr std::size_t kMaxAcceptLanguageBytes = 1024;

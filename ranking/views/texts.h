@@ -65,6 +65,9 @@ struct Texts {
   std::string_view action, target, reason;
   std::string_view entry_numbered;  // "{id}"
   std::string_view a_name;          // a banned name, never repeated
+  // The game page: the link to it, its title, and what it says without
+  // script or without the game built in.
+  std::string_view play_link, play_title, play_lead, play_noscript, play_missing;
 };
 
 const Texts& TextsOf(Lang lang);

@@ -442,6 +442,38 @@ TEST_F(RankingApi, RecordsAreProvenOnceAndEditedOrCutOnesRefused) {
   EXPECT_FALSE(OnBoard("broken"));
 }
 
+// The unpacked form, as the browser's game writes it, goes in as the packed
+// one would: proven, kept as it was sent, its page's record, unpacked form
+// and still served from it; the same game in the other form is 409.
+TEST_F(RankingApi, ARecordInItsUnpackedFormIsTakenAsThePackedOneIs) {
+  const std::string packed = MakeRecord(dir_.Path(), 9003, 600);
+  ASSERT_FALSE(packed.empty());
+  const base::Result<std::string> unpacked = records::UnpackRecordFile(packed, records::kMaxFrames);
+  ASSERT_TRUE(unpacked) << unpacked.error();
+  auto c = Client();
+  ExpectJsonError(c.Post("/ranking/api/records?name=cut", unpacked->substr(0, unpacked->size() - 1),
+                         "application/octet-stream"),
+                  422);
+  auto r = c.Post("/ranking/api/records?name=browser", *unpacked, "application/octet-stream");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201) << r->body;
+  const json taken = json::parse(r->body);
+  EXPECT_EQ(taken["verified"], true);
+  EXPECT_EQ(taken["score"], records::VerifyRecord(packed, records::kMaxFrames).score);
+  const std::string at = "/ranking/games/" + std::to_string(taken["id"].get<std::int64_t>());
+  auto pmr = c.Get((at + ".pmr").c_str());
+  ASSERT_TRUE(pmr && pmr->status == 200);
+  EXPECT_TRUE(pmr->body == *unpacked);
+  auto served = c.Get((at + ".unpacked").c_str());
+  ASSERT_TRUE(served && served->status == 200);
+  EXPECT_TRUE(served->body == *unpacked);
+  auto still = c.Get((at + ".png").c_str());
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->status, 200);
+  ExpectJsonError(c.Post("/ranking/api/records?name=packed", packed, "application/octet-stream"), 409);
+  EXPECT_FALSE(OnBoard("packed"));
+}
+
 // Two clients sending the same new game at once: one 201, one 409.
 TEST_F(RankingApi, TheSameRecordSentTwiceAtOnceGoesInOnce) {
   const std::string record = MakeRecord(dir_.Path(), 9002, 300);
@@ -561,8 +593,10 @@ TEST_F(RankingApi, EveryEntryHasAPageAndAProvenOneItsRecordAndItsGameOverStill) 
     EXPECT_TRUE(Has(html, "<div id=\"viewer\" data-base=\"/ranking\" data-id=\"" + std::to_string(g.id) +
                               "\" data-frames=\"" + std::to_string(g.identity.frames) + "\" data-digest=\"" +
                               g.identity.digest + "\" data-lang=\"ja\"><img id=\"still\""));
-    EXPECT_EQ(Has(html, "<script type=\"module\" src=\"/ranking/viewer/viewer.js\"></script>"), viewer);
-    EXPECT_EQ(Has(html, "<link rel=\"stylesheet\" href=\"/ranking/viewer/viewer.css\">"), viewer);
+    // This build's own files, which a browser keeps for good.
+    const std::string files = "/ranking/viewer/" + std::string(web::FilesVersion());
+    EXPECT_EQ(Has(html, "<script type=\"module\" src=\"" + files + "/viewer.js\"></script>"), viewer);
+    EXPECT_EQ(Has(html, "<link rel=\"stylesheet\" href=\"" + files + "/viewer.css\">"), viewer);
 
     // The record as it was sent.
     auto pmr = c.Get((at + ".pmr").c_str());
@@ -698,6 +732,45 @@ TEST_F(RankingApi, TheViewersFilesAndTheIconAreServed) {
     EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=3600");
   }
+  // This build's own set under its version, kept for good; packed for a
+  // browser that takes it so, Brotli first; another version is no set.
+  c.set_decompress(false);
+  const std::string version(web::FilesVersion());
+  EXPECT_EQ(version.size(), web::ViewerFiles().empty() ? 0u : 16u);
+  for (const web::File& file : web::ViewerFiles()) {
+    SCOPED_TRACE(std::string(file.name));
+    EXPECT_FALSE(file.gzip.empty());
+    const std::string at = "/ranking/viewer/" + version + "/" + std::string(file.name);
+    const bool br = !file.brotli.empty();
+    const struct {
+      const char* accept;
+      const char* coding;
+      std::string_view body;
+    } asks[] = {
+        {"", "", file.bytes},
+        {"gzip, deflate", "gzip", file.gzip},
+        {"gzip, deflate, br, zstd", br ? "br" : "gzip", br ? file.brotli : file.gzip},
+        {"br;q=0, GZIP", "gzip", file.gzip},
+        {"*", br ? "br" : "gzip", br ? file.brotli : file.gzip},
+        {"gzip;q=0, br;q=0.0", "", file.bytes},
+    };
+    for (const auto& ask : asks) {
+      SCOPED_TRACE(ask.accept);
+      httplib::Headers headers;
+      if (*ask.accept != '\0') headers.emplace("Accept-Encoding", ask.accept);
+      auto r = c.Get(at.c_str(), headers);
+      ASSERT_TRUE(r && r->status == 200);
+      EXPECT_TRUE(r->body == ask.body);
+      EXPECT_EQ(r->get_header_value("Content-Encoding"), ask.coding);
+      EXPECT_EQ(r->get_header_value("Content-Type"), file.content_type);
+      EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+      EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+    }
+    auto old = c.Get(("/ranking/viewer/0123456789abcdef/" + std::string(file.name)).c_str());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->status, 404);
+  }
+  c.set_decompress(true);
   auto icon = c.Get("/ranking/favicon.png");
   ASSERT_TRUE(icon && icon->status == 200);
   EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");

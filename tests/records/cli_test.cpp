@@ -1,5 +1,6 @@
 // Records made by potamop-replay from the golden games, proved by
-// potamop-replay --verify; tampered and broken files; the bound on the
+// potamop-replay --verify in either form (packed, and unpacked as the
+// browser's game writes them); tampered and broken files; the bound on the
 // records kept.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/png_io.h"
+#include "records/format.h"
 #include "records/store.h"
 #include "records/verify.h"
 #include "scores/high_scores.h"
@@ -126,6 +128,17 @@ TEST(RecordsCliTest, GoldenGamesKeepRecordsThatProveTheirScoreAndStamp) {
       const std::string digest = IdentifyRecord(Slurp(dir / "replays" / n), kMaxFrames).digest;
       EXPECT_NE(r.out.find(",\"digest\":\"" + digest + "\"}", at), std::string::npos) << digest;
       ++lines;
+      // Its unpacked form proves the same game: the same line but the file.
+      const base::Result<std::string> unpacked = UnpackRecordFile(Slurp(dir / "replays" / n), kMaxFrames);
+      ASSERT_TRUE(unpacked) << unpacked.error();
+      Spit(dir / (n + ".unpacked"), *unpacked);
+      const Ran u = Replay(dir, n + ".unpacked");
+      EXPECT_EQ(u.status, 0) << u.err;  // played back as a record
+      const Ran v = Replay(dir, "--verify " + n + ".unpacked");
+      EXPECT_EQ(v.status, 0) << v.err;
+      const std::string packed_line = r.out.substr(at + line.size(), r.out.find('\n', at) - at - line.size());
+      EXPECT_EQ(v.out, "{\"file\":\"" + n + ".unpacked\",\"verified\":true,\"score\":" +
+                           std::to_string(info->score) + ",\"frames\":" + packed_line + "\n");
       // A game that entered the table: hisc.dat got the same score and stamp.
       bool found = false;
       for (int place = 1; place <= kPlaces; ++place) {

@@ -4,7 +4,8 @@ python3-selenium, chromium and chromium-driver, run by Debian's python3.
 A test calls need_browser() first, which ends it with exit status 77 (skip)
 when any of them, or any other program it names, is missing; then
 chromium() starts the browser with a profile in the test's scratch folder,
-in Japanese, its console kept for console_errors().
+in Japanese (with any other preferences given), its console kept for
+console_errors().
 """
 import importlib.util
 import os
@@ -22,7 +23,7 @@ def need_browser(*programs):
             sys.exit(77)
 
 
-def chromium(scratch, window="1000,1300", extra=()):
+def chromium(scratch, window="1000,1300", extra=(), prefs=None):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -34,7 +35,7 @@ def chromium(scratch, window="1000,1300", extra=()):
                 "--user-data-dir=" + os.path.join(scratch, "chromium"), "--window-size=" + window,
                 "--lang=ja") + tuple(extra):
         o.add_argument(arg)
-    o.add_experimental_option("prefs", {"intl.accept_languages": "ja"})
+    o.add_experimental_option("prefs", {"intl.accept_languages": "ja", **(prefs or {})})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
     driver.set_page_load_timeout(30)
     driver.set_script_timeout(60)

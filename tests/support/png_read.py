@@ -48,3 +48,13 @@ def rgb_rows(png):
     """Rows of (r, g, b) tuples of a read PNG."""
     width, _height, channels, rows = png
     return [[tuple(line[x * channels:x * channels + 3]) for x in range(width)] for line in rows]
+
+
+def differ_outside_texts(canvas, shot, texts):
+    """The pixels (x, y) where a browser's canvas differs from the bench's
+    shot of the same frame outside the boxes of the texts the browser wrote
+    (widened by the few pixels a typeface's widths differ between the two)."""
+    a, b = rgb_rows(canvas), rgb_rows(shot)
+    boxes = [(t["x"] - 6, t["y"] - 2, t["x"] + t["width"] + 6, t["y"] + t["height"] + 2) for t in texts]
+    inside = lambda x, y: any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in boxes)  # noqa: E731
+    return [(x, y) for y in range(240) for x in range(320) if a[y][x] != b[y][x] and not inside(x, y)]

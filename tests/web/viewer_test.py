@@ -34,7 +34,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from browser import chromium, console_errors, need_browser  # noqa: E402
-from png_read import read_png, rgb_rows  # noqa: E402
+from png_read import differ_outside_texts, read_png  # noqa: E402
 
 SERVER, REPLAY, MAKE_RECORD, EXPERT_GAME, ARTIFACTS = map(os.path.abspath, sys.argv[1:6])
 BENCH = "--bench" in sys.argv[6:]
@@ -155,10 +155,7 @@ def compare_frame(name, canvas, shot, texts):
     """The canvas against --shot outside the texts' boxes (widened by the
     few pixels a typeface's widths differ between the two), and each text
     inside its box: the canvas differs from the shot only in the boxes."""
-    a, b = rgb_rows(canvas), rgb_rows(shot)
-    boxes = [(t["x"] - 6, t["y"] - 2, t["x"] + t["width"] + 6, t["y"] + t["height"] + 2) for t in texts]
-    inside = lambda x, y: any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in boxes)  # noqa: E731
-    outside = [(x, y) for y in range(240) for x in range(320) if a[y][x] != b[y][x] and not inside(x, y)]
+    outside = differ_outside_texts(canvas, shot, texts)
     check(not outside, "%s: %d pixels outside the text boxes differ from --shot, first at %s" %
           (name, len(outside), outside[:3]))
     for t in texts:

@@ -1,6 +1,6 @@
-// The game's screen: a 320 x 240 canvas in the still's place, enlarged by
-// whole numbers, showing the back surface with the frame's texts written
-// over it in the game's typeface.
+// The game's screen: a 320 x 240 canvas in the still's place (or the game
+// page's area), enlarged by whole numbers, showing the back surface with
+// the frame's texts written over it in the game's typeface.
 import { LAYOUT } from "./bridge.js";
 
 const { width: WIDTH, height: HEIGHT } = LAYOUT.Surface;
@@ -53,9 +53,12 @@ export class Typeface {
 }
 
 export class Screen {
-  constructor(root, typeface) {
+  // `fit(canvas)`, when given, sizes and places the canvas in `root`
+  // instead of the viewer's fit to the width.
+  constructor(root, typeface, fit = null) {
     this.root = root;
     this.typeface = typeface;
+    this.fitTo = fit;
     const still = root.querySelector("img");
     const canvas = document.createElement("canvas");
     Object.assign(canvas, { width: WIDTH, height: HEIGHT, className: "viewer-screen", tabIndex: 0 });
@@ -74,6 +77,7 @@ export class Screen {
 
   // The canvas enlarged by the largest whole number that fits the width.
   fit() {
+    if (this.fitTo) return this.fitTo(this.canvas);
     const room = this.root.clientWidth || WIDTH;
     const scale = Math.max(1, Math.floor(room / WIDTH));
     this.canvas.style.width = `${WIDTH * scale}px`;

@@ -1,6 +1,7 @@
 // The game's sounds through WebAudio: the eight items made from the
 // module's samples at the visitor's first click or key (a page may sound
-// only from then on), each started as a frame starts it.
+// only from then on), each started as a frame starts it, at the player's
+// level (the game page's sound keys).
 import { SOUND_ITEMS } from "./bridge.js";
 
 const SOUND_RATE = 22050;
@@ -9,6 +10,8 @@ export class Sound {
   constructor(rules, root) {
     this.rules = rules;
     this.audio = null;
+    this.output = null;
+    this.gain = 1;
     this.buffers = [];
     const unlock = () => this.start();
     root.addEventListener("pointerdown", unlock);
@@ -20,6 +23,9 @@ export class Sound {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     this.audio = new Context();
+    this.output = this.audio.createGain();
+    this.output.gain.value = this.gain;
+    this.output.connect(this.audio.destination);
     for (let item = 0; item < SOUND_ITEMS; item++) {
       const samples = this.rules.soundSamples(item);
       const n = samples.length;
@@ -34,7 +40,20 @@ export class Sound {
     if (!this.audio || !this.buffers[item]) return;
     const source = this.audio.createBufferSource();
     source.buffer = this.buffers[item];
-    source.connect(this.audio.destination);
+    source.connect(this.output);
     source.start();
+  }
+
+  // The level, 0 (silent) to 1 (the sounds as they were made).
+  setGain(gain) {
+    this.gain = gain;
+    if (this.output) this.output.gain.value = gain;
+  }
+
+  // Silent while the page is hidden.
+  setAudible(on) {
+    if (!this.audio) return;
+    if (on) this.audio.resume();
+    else this.audio.suspend();
   }
 }

@@ -18,9 +18,10 @@ import { wordsFor } from "./words.js";
 
 async function start(root, words) {
   const base = root.dataset.base || "";
-  const typeface = new Typeface(`${base}/viewer/viewer-font.ttf`);
+  // The typeface and the module lie beside this script.
+  const typeface = new Typeface(new URL("viewer-font.ttf", import.meta.url).href);
   const [module, record] = await Promise.all([
-    Rules.compile(`${base}/viewer/viewer.wasm`),
+    Rules.compile(new URL("viewer.wasm", import.meta.url).href),
     fetch(`${base}/games/${encodeURIComponent(root.dataset.id)}.unpacked`).then((r) => {
       if (!r.ok) throw new Error(`record: ${r.status}`);
       return r.arrayBuffer();
