@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "ranking/storage/board_sql.h"
 #include "ranking/storage/open_store.h"
 
 namespace potamop::ranking {
@@ -157,32 +158,6 @@ std::optional<std::string> UnknownTables(SqlConnection& c, const BoardDatabase& 
   }
   return std::nullopt;
 }
-
-// A transaction rolled back unless committed.
-class Transaction {
- public:
-  Transaction(SqlConnection& connection, const char* begin) : connection_(connection) {
-    connection_.Exec(begin);
-  }
-  ~Transaction() {
-    if (!open_) return;
-    try {
-      connection_.Exec("ROLLBACK");
-    } catch (const StoreError&) {
-      // The connection is closed next; the database ends the transaction.
-    }
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  void Commit() {
-    connection_.Exec("COMMIT");
-    open_ = false;
-  }
-
- private:
-  SqlConnection& connection_;
-  bool open_ = true;
-};
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -396,7 +371,7 @@ CopyOutcome CopyBoard(const BoardDatabase& from, const BoardDatabase& to,
     // write-ahead log as large as the board; the servers' connections turn
     // the log on again.
     if (to.sqlite) target->Exec("PRAGMA journal_mode=DELETE");
-    Transaction write(*target, dialect.begin_write);
+    SqlTransaction write(*target, dialect.begin_write);
     if (*dialect.migration_lock != '\0') target->Exec(dialect.migration_lock);
     if (HoldsAnything(*target, to)) {
       return {End::kRefused, ShownUrl(to.url) + " is not empty; nothing was written"};

@@ -233,32 +233,6 @@ std::optional<std::string> Successor(std::vector<char32_t> points) {
   return out;
 }
 
-// A transaction that writes, rolled back unless committed.
-class WriteTransaction {
- public:
-  WriteTransaction(SqlConnection& connection, const SqlDialect& dialect) : connection_(connection) {
-    connection_.Exec(dialect.begin_write);
-  }
-  ~WriteTransaction() {
-    if (!open_) return;
-    try {
-      connection_.Exec("ROLLBACK");
-    } catch (const StoreError&) {
-      // The connection is closed rather than pooled: it is not healthy.
-    }
-  }
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-  void Commit() {
-    connection_.Exec("COMMIT");
-    open_ = false;
-  }
-
- private:
-  SqlConnection& connection_;
-  bool open_ = true;
-};
-
 }  // namespace
 
 namespace {
@@ -308,7 +282,7 @@ std::string CountedSql() {
 std::string RecountSql() { return "INSERT INTO board_counts (verified, level, bucket, n) " + CountedSql(); }
 
 void MigrateBoard(SqlConnection& c, const SqlDialect& d) {
-  WriteTransaction tx(c, d);
+  SqlTransaction tx(c, d.begin_write);
   MigrateWithin(c, d);
   tx.Commit();
 }
@@ -871,7 +845,7 @@ std::int64_t SetHidden(SqlConnection& c, const std::string& where, const SqlValu
 
 Reported ReportOnBoard(SqlConnection& c, const SqlDialect& d, std::int64_t id, const std::string& client,
                        const std::string& reason, std::int64_t now_us) {
-  WriteTransaction tx(c, d);
+  SqlTransaction tx(c, d.begin_write);
   // In turn with the operator's actions, which close the open reports.
   if (*d.board_lock != '\0') c.Exec(d.board_lock);
   const Standing standing = StandingOnBoard(c, id);
@@ -888,7 +862,7 @@ Reported ReportOnBoard(SqlConnection& c, const SqlDialect& d, std::int64_t id, c
 }
 
 Moderated ModerateBoard(SqlConnection& c, const SqlDialect& d, const Moderation& m) {
-  WriteTransaction tx(c, d);
+  SqlTransaction tx(c, d.begin_write);
   // In turn with every server's entries: the counts change.
   if (*d.board_lock != '\0') c.Exec(d.board_lock);
   Moderated out;

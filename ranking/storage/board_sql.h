@@ -20,6 +20,33 @@
 
 namespace potamop::ranking {
 
+// A transaction begun by `begin` (a dialect's begin_write, or a read),
+// rolled back unless committed.
+class SqlTransaction {
+ public:
+  SqlTransaction(SqlConnection& connection, const char* begin) : connection_(connection) {
+    connection_.Exec(begin);
+  }
+  ~SqlTransaction() {
+    if (!open_) return;
+    try {
+      connection_.Exec("ROLLBACK");
+    } catch (const StoreError&) {
+      // The connection is closed rather than pooled: it is not healthy.
+    }
+  }
+  SqlTransaction(const SqlTransaction&) = delete;
+  SqlTransaction& operator=(const SqlTransaction&) = delete;
+  void Commit() {
+    connection_.Exec("COMMIT");
+    open_ = false;
+  }
+
+ private:
+  SqlConnection& connection_;
+  bool open_ = true;
+};
+
 // Creates the board or brings an older one up to kSchemaVersion, in one
 // transaction; a database of a newer version is refused (StoreError).
 void MigrateBoard(SqlConnection& connection, const SqlDialect& dialect);
