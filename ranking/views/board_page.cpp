@@ -60,14 +60,7 @@ std::string RenderPage(const PageView& view) {
     }
     html += "</tbody>\n</table></div>\n";
   }
-  if (!view.first_href.empty() || !view.next_href.empty()) {
-    html += "<p class=\"pages\">";
-    if (!view.first_href.empty())
-      html += "<a href=\"" + EscapeHtml(view.first_href) + "\">" + S(t.first_page) + "</a> ";
-    if (!view.next_href.empty())
-      html += "<a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" + S(t.next_page) + "</a>";
-    html += "</p>\n";
-  }
+  AppendPageLinks(html, view.first_href, view.next_href, t);
   const std::string lang_field = "<input type=\"hidden\" name=\"lang\" value=\"" + S(t.code) + "\">\n";
   html += "</section>\n<section class=\"forms\">\n<form class=\"card\" method=\"post\" action=\"" + base +
           "/score\">\n<h2>" + S(t.score_form) + "</h2>\n" + lang_field + "<label>" + S(t.name) +

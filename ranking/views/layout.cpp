@@ -55,6 +55,16 @@ void Header(std::string& html, const PageFrame& f, bool back) {
 }
 
 // The search box for names, the page's other forms, and the moderation log.
+void AppendPageLinks(std::string& html, const std::string& first_href, const std::string& next_href,
+                     const Texts& t) {
+  if (first_href.empty() && next_href.empty()) return;
+  html += "<p class=\"pages\">";
+  if (!first_href.empty()) html += "<a href=\"" + EscapeHtml(first_href) + "\">" + S(t.first_page) + "</a> ";
+  if (!next_href.empty())
+    html += "<a rel=\"next\" href=\"" + EscapeHtml(next_href) + "\">" + S(t.next_page) + "</a>";
+  html += "</p>\n";
+}
+
 void Footer(std::string& html, const PageFrame& f, bool footer_note) {
   const Texts& t = TextsOf(f.lang);
   const std::string base = EscapeHtml(f.base);

@@ -24,6 +24,9 @@ void Open(std::string& html, const PageFrame& f, const std::string& title, const
 void Header(std::string& html, const PageFrame& f, bool back);
 // The search box for names, the page's other forms, and the end.
 void Footer(std::string& html, const PageFrame& f, bool footer_note);
+// The links to a list's first and next pages, where there are any.
+void AppendPageLinks(std::string& html, const std::string& first_href, const std::string& next_href,
+                     const Texts& t);
 // One board row, kept short: a board of 100 long names stays small.
 void AppendRow(std::string& html, const std::string& base, std::int64_t place, const Entry& e, bool highlight,
                const Texts& t);

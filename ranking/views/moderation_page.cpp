@@ -34,14 +34,7 @@ std::string RenderModerationPage(const ModerationView& view) {
     }
     html += "</tbody>\n</table></div>\n";
   }
-  if (!view.first_href.empty() || !view.next_href.empty()) {
-    html += "<p class=\"pages\">";
-    if (!view.first_href.empty())
-      html += "<a href=\"" + EscapeHtml(view.first_href) + "\">" + S(t.first_page) + "</a> ";
-    if (!view.next_href.empty())
-      html += "<a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" + S(t.next_page) + "</a>";
-    html += "</p>\n";
-  }
+  AppendPageLinks(html, view.first_href, view.next_href, t);
   html += "</section>\n</main>\n";
   Footer(html, f, false);
   return html;

@@ -45,10 +45,7 @@ std::string RenderPlayerPage(const PlayerView& view) {
     }
     html += "</tbody>\n</table></div>\n";
   }
-  if (!view.next_href.empty()) {
-    html += "<p class=\"pages\"><a rel=\"next\" href=\"" + EscapeHtml(view.next_href) + "\">" +
-            S(t.next_page) + "</a></p>\n";
-  }
+  AppendPageLinks(html, {}, view.next_href, t);
   html += "</section>\n</main>\n";
   Footer(html, f, false);
   return html;
